@@ -1,0 +1,23 @@
+# vesk_library(<target> [QT] DIR <folder> DEPS <libraries...>)
+# One library per source folder, built from every .cpp in that folder (not its subfolders).
+# QT turns on moc, uic and rcc for the folder's Qt classes and forms.
+function(vesk_library target)
+  cmake_parse_arguments(ARG "QT" "DIR" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  file(GLOB forms CONFIGURE_DEPENDS ${ARG_DIR}/*.ui ${ARG_DIR}/*.qrc)
+  if(sources)
+    add_library(${target} STATIC ${sources} ${forms})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(ARG_QT)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON
+                            AUTOUIC_SEARCH_PATHS ${ARG_DIR})
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+class I_VeskDevice;
+
+// Names of the storage bus types 0 to 10; a bus type of 11 or more has no name.
+inline constexpr uint32_t kBusTypeNameCount = 11;
+extern const char* const BusTypeNames[kBusTypeNameCount];
+
+// The device record stored as "%s-data": 56 bytes, little-endian.
+inline constexpr uint32_t kDeviceInfoRecordSize = 56;
+
+// The buffer every caller of FormatDriveDescription supplies.
+inline constexpr uint32_t kDriveDescriptionBufferSize = 2048;
+
+// The one-line drive text of the drive list, the test run and the CSV export (at most 1938 bytes).
+void FormatDriveDescription(I_VeskDevice* drive, char* output);
+
+}  // namespace vesk
