@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/littleendian.h"
 #include "drive/systemroots.h"
 
 namespace vesk {
@@ -50,11 +51,6 @@ inline constexpr uint32_t kBusMajorVersion = 26;  // u16
 inline constexpr uint32_t kBusMinorVersion = 28;  // u16
 inline constexpr uint32_t kStoredSize = 32;
 }  // namespace adapter_descriptor
-
-uint32_t ReadLe32(const uint8_t* bytes);
-uint16_t ReadLe16(const uint8_t* bytes);
-void WriteLe32(uint8_t* bytes, uint32_t value);
-void WriteLe64(uint8_t* bytes, uint64_t value);
 
 // The bus of block device diskName (as /sys/block names it), from the path of its device in sysfs.
 StorageBus BusOfDisk(const SystemRoots& roots, const std::string& diskName);
