@@ -1,0 +1,270 @@
+#include "bench/diskrwbenchmark.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bench/littleendian.h"
+#include "bench/resultrecord.h"
+#include "bench/statistics.h"
+#include "bench/threadframe.h"
+#include "bench/zonelayout.h"
+#include "drive/runlog.h"
+#include "drive/vesk_device.h"
+#include "platform/clock.h"
+#include "platform/priority.h"
+
+namespace vesk {
+namespace {
+
+constexpr ThreadTags kDiskRwTags{"DiskRwThreadHeadler", "DiskRwThreadHelper"};
+
+// bytes / (ticks / frequency); a transfer too quick for the counter counts as one tick.
+uint32_t RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {
+  return SaturatedRate((long double)bytes /
+                       ((long double)std::max<uint64_t>(ticks, 1) / (long double)frequency));
+}
+
+}  // namespace
+
+// The state reads Failed until the run says otherwise; GetState shows it only once done is set.
+DiskRwBenchmark::DiskRwBenchmark() {
+  control_.state.store(kFailed, std::memory_order_relaxed);
+}
+
+DiskRwBenchmark::~DiskRwBenchmark() {
+  control_.worker.Join();
+}
+
+void DiskRwBenchmark::Init(uint32_t write, uint32_t sampled, uint32_t blockBytes, uint32_t maxZones,
+                           uint32_t preBytes, uint32_t measuredBytes, uint32_t alignBytes) {
+  write_ = write;
+  sampled_ = sampled;
+  blockBytes_ = blockBytes;
+  maxZones_ = maxZones;
+  preBytes_ = preBytes;
+  measuredBytes_ = measuredBytes;
+  alignBytes_ = alignBytes;
+}
+
+void DiskRwBenchmark::Start(I_VeskDevice* device) {
+  if (control_.Busy()) return;
+  device_ = device;
+  bytesPerSector_ = device->GetBytesPerSector();
+  sectorCount_ = device->GetSectorCount();
+  if (control_.Done()) {
+    LogPrint("** 尝试重复磁盘写入测试");
+    return;
+  }
+  if (!CheckStart() || !LayOut()) return;
+  LogPrint("磁盘写入测试参数 (%s)", device->GetDescription());
+  LogPrint("  写入 %u 快速 %u 最大区域 %u 块大小 %u 覆盖 %u", write_, sampled_, maxZones_, blockBytes_,
+           uint32_t(zones_.size()));
+  for (uint32_t i = 0; i < zones_.size(); ++i)
+    LogPrint("    区域 %u: 开始 %llu", i, (unsigned long long)zones_[i].startOffset);
+  totalSteps_.store(0, std::memory_order_release);
+  stepsDone_.store(0, std::memory_order_release);
+  control_.Launch(DiskRwThreadHelper, this);
+}
+
+bool DiskRwBenchmark::CheckStart() {
+  if (bytesPerSector_ == 0 || sectorCount_ == 0) {
+    LogPrint("** 磁盘写入测试失败 - 驱动器中无介质?");
+    control_.Finish(kBadParameters);
+    return false;
+  }
+  // No timed bytes would leave a zone without rates, and a zone of no bytes would never end the
+  // contiguous layout.
+  if (blockBytes_ < 512 || blockBytes_ % 512 != 0 || blockBytes_ % bytesPerSector_ != 0 ||
+      preBytes_ % blockBytes_ != 0 || measuredBytes_ % blockBytes_ != 0 || measuredBytes_ == 0) {
+    LogPrint("** 磁盘写入测试失败 - 坏块/区域大小");
+    control_.Finish(kBadParameters);
+    return false;
+  }
+  if (write_ && !device_->WriteSectors(0, 0, nullptr)) {
+    LogPrint("** 磁盘写入测试失败 - 写入未启用/在有效驱动器上 %s", device_->GetDescription());
+    control_.Finish(kWriteNotEnabled);
+    return false;
+  }
+  return true;
+}
+
+bool DiskRwBenchmark::LayOut() {
+  ZoneLayoutRequest request;
+  request.write = write_ != 0;
+  request.sampled = sampled_ == 1;
+  request.maxZones = maxZones_;
+  request.bytesPerSector = bytesPerSector_;
+  request.sectorCount = sectorCount_;
+  request.zoneBytes = preBytes_ + measuredBytes_;
+  request.alignBytes = alignBytes_;
+  auto layout = LayOutZones(request);
+  if (!layout) {
+    LogPrint("** 磁盘写入测试失败 - 坏块/区域大小");
+    control_.Finish(kBadParameters);
+    return false;
+  }
+  if (request.sampled) {
+    LogPrint("磁盘写入测试: 做快速的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
+             (unsigned long long)layout->availableBytes);
+  } else {
+    LogPrint("磁盘写入测试: 做完整的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
+             (unsigned long long)layout->availableBytes);
+  }
+  zones_.assign(layout->starts.size(), ZoneRecord{});
+  for (size_t i = 0; i < zones_.size(); ++i) zones_[i].startOffset = layout->starts[i];
+  zonesDone_.store(0, std::memory_order_release);
+  return true;
+}
+
+int DiskRwBenchmark::DiskRwThreadHelper(void* self) {
+  auto* rw = static_cast<DiskRwBenchmark*>(self);
+  // Restored on the way out, also after an exception.
+  PriorityScope raised(Priority::kTimeCritical);
+  RunMemberInThreadFrame<&DiskRwBenchmark::Run>(kDiskRwTags, rw->control_.state, rw->control_.done, rw);
+  return 0;
+}
+
+bool DiskRwBenchmark::Transfer(uint64_t sector, uint32_t sectors) {
+  return (write_ ? device_->WriteSectors(sector, sectors, nullptr)
+                 : device_->ReadSectors(sector, sectors, nullptr)) != 0;
+}
+
+bool DiskRwBenchmark::Continue(bool transferred) {
+  stepsDone_.fetch_add(1, std::memory_order_release);
+  // A pending cancel wins over the transfer's failure.
+  if (control_.Cancelled()) {
+    stopState_ = kCancelled;
+    return false;
+  }
+  if (!transferred) stopState_ = kFailed;
+  return transferred;
+}
+
+void DiskRwBenchmark::Run() {
+  const uint32_t n = measuredBytes_ / blockBytes_;
+  std::vector<uint32_t> rates(n);
+  totalSteps_.store(n * uint32_t(zones_.size()), std::memory_order_release);
+  Clock& clock = TheClock();
+  const uint64_t f = clock.Frequency();
+  const bool flush = write_ && sampled_ == 1;
+  const uint32_t spb = blockBytes_ / bytesPerSector_;
+  for (ZoneRecord& zone : zones_) {
+    uint64_t sector = zone.startOffset / bytesPerSector_;
+    for (uint32_t k = 0; k < preBytes_ / blockBytes_; ++k, sector += spb) {
+      if (!Continue(Transfer(sector, spb))) return control_.Finish(stopState_);
+    }
+    if (flush) device_->FlushCache();
+    const uint64_t t0 = clock.Counter();
+    for (uint32_t k = 0; k < n; ++k, sector += spb) {
+      const uint64_t a = clock.Counter();
+      const bool transferred = Transfer(sector, spb);
+      const uint64_t b = clock.Counter();
+      rates[k] = RateOf(blockBytes_, b - a, f);
+      if (!Continue(transferred)) return control_.Finish(stopState_);
+    }
+    if (flush) device_->FlushCache();
+    const uint64_t t1 = clock.Counter();
+    std::sort(rates.begin(), rates.end());
+    zone.maxRate = rates[n - 1];
+    zone.minRate = rates[0];
+    zone.zoneRate = RateOf(measuredBytes_, t1 - t0, f);
+    zone.medianRate = MedianU32(rates.data(), n);
+    zone.deviationRate = StdDevU32(rates.data(), n);
+    zonesDone_.fetch_add(1, std::memory_order_release);
+  }
+  control_.Finish(kDone);
+}
+
+void DiskRwBenchmark::Cancel() {
+  control_.cancel.store(1, std::memory_order_release);
+}
+
+uint32_t DiskRwBenchmark::GetState() {
+  return control_.Done() ? control_.State() : kRunning;
+}
+
+uint32_t DiskRwBenchmark::GetResultCount() {
+  return zonesDone_.load(std::memory_order_acquire);
+}
+
+bool DiskRwBenchmark::GetResult(uint32_t kind, uint32_t index, uint64_t* out) {
+  if (index >= zonesDone_.load(std::memory_order_acquire)) {
+    *out = 0;
+    return false;
+  }
+  const ZoneRecord& zone = zones_[index];
+  switch (kind) {
+    case kPosition:
+      *out = zone.startOffset;
+      return true;
+    case kMaximum:
+      *out = zone.maxRate;
+      return true;
+    case kMinimum:
+      *out = zone.minRate;
+      return true;
+    case kAverage:
+      *out = zone.zoneRate;
+      return true;
+    case kMedian:
+      *out = zone.medianRate;
+      return true;
+    case kStdDeviation:
+      *out = zone.deviationRate;
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t DiskRwBenchmark::GetProgress() {
+  const uint32_t zoneCount = uint32_t(zones_.size());
+  if (zoneCount > 1)
+    return int32_t(double(zonesDone_.load(std::memory_order_acquire)) * 100.0 / zoneCount + 0.5);
+  const uint32_t total = totalSteps_.load(std::memory_order_acquire);
+  if (total == 0) return 0;
+  return int32_t(double(stepsDone_.load(std::memory_order_acquire)) * 100.0 / total + 0.5);
+}
+
+bool DiskRwBenchmark::Save(I_VeskCollection* collection, const char* key) {
+  char defaultKey[kKeyTextSize];
+  char text[kKeyTextSize];
+  std::snprintf(defaultKey, sizeof defaultKey, "RWBENCH,%d,%d,%d,%d,%d,%d", int32_t(write_),
+                int32_t(sampled_), int32_t(maxZones_), int32_t(blockBytes_), int32_t(preBytes_),
+                int32_t(zoneBytes_));
+  std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d", int32_t(write_), int32_t(sampled_),
+                int32_t(maxZones_), int32_t(blockBytes_), int32_t(preBytes_), int32_t(zoneBytes_),
+                int32_t(zones_.size()));
+  LittleEndianWriter block;
+  for (const ZoneRecord& z : zones_) {
+    block.U64(z.startOffset);
+    for (uint32_t v : {z.maxRate, z.minRate, z.medianRate, z.zoneRate, z.deviationRate, z.reserved})
+      block.U32(v);
+  }
+  return SaveResultRecord(collection, key ? key : defaultKey, text, block.Bytes());
+}
+
+bool DiskRwBenchmark::Load(I_VeskCollection* collection, const char* key) {
+  auto block =
+      LoadResultBlock(collection, key, [](uint32_t length) { return length % kZoneRecordBytes == 0; });
+  if (!block) return false;
+  std::vector<ZoneRecord> zones(block->size() / kZoneRecordBytes);
+  LittleEndianReader in(block->data());
+  for (ZoneRecord& z : zones) {
+    z.startOffset = in.U64();
+    for (uint32_t* v : {&z.maxRate, &z.minRate, &z.medianRate, &z.zoneRate, &z.deviationRate, &z.reserved})
+      *v = in.U32();
+  }
+  zones_ = std::move(zones);
+  zonesDone_.store(uint32_t(zones_.size()), std::memory_order_release);
+  return true;
+}
+
+I_Benchmark* NewDiskRwBenchmark(uint32_t write, uint32_t sampled, uint32_t blockBytes, uint32_t maxZones,
+                                uint32_t preBytes, uint32_t measuredBytes, uint32_t alignBytes) {
+  auto* rw = new DiskRwBenchmark;
+  rw->Init(write, sampled, blockBytes, maxZones, preBytes, measuredBytes, alignBytes);
+  return rw;
+}
+
+}  // namespace vesk

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "bench/benchmark.h"
+#include "bench/workercontrol.h"
+
+namespace vesk {
+
+// The 32-byte stored result of one zone; rates in bytes per second.
+struct ZoneRecord {
+  uint64_t startOffset = 0;
+  uint32_t maxRate = 0;
+  uint32_t minRate = 0;
+  uint32_t medianRate = 0;
+  uint32_t zoneRate = 0;
+  uint32_t deviationRate = 0;
+  uint32_t reserved = 0;
+};
+
+inline constexpr uint32_t kZoneRecordBytes = 32;
+
+// Measures the sustained transfer rate zone by zone, reading or writing.
+class DiskRwBenchmark : public I_Benchmark {
+ public:
+  DiskRwBenchmark();
+  ~DiskRwBenchmark() override;
+  void Start(I_VeskDevice* device) override;
+  void Cancel() override;
+  uint32_t GetState() override;
+  uint32_t GetResultCount() override;
+  bool GetResult(uint32_t kind, uint32_t index, uint64_t* out) override;
+  int32_t GetProgress() override;
+  bool Save(I_VeskCollection* collection, const char* key) override;
+  bool Load(I_VeskCollection* collection, const char* key) override;
+  void Init(uint32_t write, uint32_t sampled, uint32_t blockBytes, uint32_t maxZones, uint32_t preBytes,
+            uint32_t measuredBytes, uint32_t alignBytes);
+
+ private:
+  static int DiskRwThreadHelper(void* self);
+  void Run();
+  // Refuses a drive or parameters the test cannot run with; true when Start may go on.
+  bool CheckStart();
+  bool LayOut();
+  bool Transfer(uint64_t sector, uint32_t sectors);
+  // Counts a finished transfer; false when the run must stop, with stopState_ saying why.
+  bool Continue(bool transferred);
+
+  I_VeskDevice* device_ = nullptr;
+  uint32_t write_ = 0;
+  uint32_t sampled_ = 1;
+  uint32_t maxZones_ = 64;
+  uint32_t blockBytes_ = 65536;
+  uint32_t preBytes_ = 2097152;
+  uint32_t zoneBytes_ = 8388608;  // written into the saved key and text only
+  uint32_t measuredBytes_ = 6291456;
+  uint32_t alignBytes_ = 0;
+  uint32_t bytesPerSector_ = 0;
+  uint64_t sectorCount_ = 0;
+  std::vector<ZoneRecord> zones_;
+  std::atomic<uint32_t> zonesDone_{0};
+  std::atomic<uint32_t> totalSteps_{0};
+  std::atomic<uint32_t> stepsDone_{0};
+  uint32_t stopState_ = kFailed;
+  WorkerControl control_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+// Medians expect values sorted in ascending order; deviations take them in any order.
+// Every helper answers 0 for no values.
+uint32_t MedianU32(const uint32_t* values, uint32_t n);
+double MedianF32(const float* values, uint32_t n);
+// Population standard deviation, truncated toward zero.
+uint32_t StdDevU32(const uint32_t* values, uint32_t n);
+double StdDevF32(const float* values, uint32_t n);
+
+// A rate in bytes per second that a stored 32-bit field can hold: 4294967295 and above saturate.
+uint32_t SaturatedRate(long double bytesPerSecond);
+
+}  // namespace vesk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace vesk {
+
+// The two where-tags of a worker's exception lines: the first for language exceptions, the second
+// for faults of the kind the operating system raises (SystemFault) and anything else thrown.
+struct ThreadTags {
+  const char* exception;
+  const char* fault;
+};
+
+// The code logged for a thrown object that is neither a std::exception nor a SystemFault.
+inline constexpr int32_t kForeignExceptionCode = int32_t(0xE06D7363u);
+
+// Runs work(object) on the calling worker thread. An exception is logged with its tag and sets state
+// to Failed; either way done becomes 1 last, so that a reader who sees done sees every other write.
+void RunInThreadFrame(const ThreadTags& tags, std::atomic<uint32_t>& state, std::atomic<uint32_t>& done,
+                      void (*work)(void*), void* object);
+
+// The same for a member function: RunInThreadFrame<&Class::Run>(tags, state, done, object).
+template <auto Member, typename Class>
+void RunMemberInThreadFrame(const ThreadTags& tags, std::atomic<uint32_t>& state, std::atomic<uint32_t>& done,
+                            Class* object) {
+  RunInThreadFrame(
+      tags, state, done, [](void* self) { (static_cast<Class*>(self)->*Member)(); }, object);
+}
+
+}  // namespace vesk
