@@ -1,0 +1,24 @@
+#include "platform/driveplatform.h"
+
+#include <atomic>
+
+#include "platform/linuxdriveplatform.h"
+
+namespace vesk {
+namespace {
+
+std::atomic<DrivePlatform*> installed{nullptr};
+
+}  // namespace
+
+DrivePlatform& TheDrivePlatform() {
+  static LinuxDrivePlatform linuxPlatform;
+  DrivePlatform* platform = installed.load(std::memory_order_acquire);
+  return platform ? *platform : linuxPlatform;
+}
+
+void SetDrivePlatform(DrivePlatform* platform) {
+  installed.store(platform, std::memory_order_release);
+}
+
+}  // namespace vesk

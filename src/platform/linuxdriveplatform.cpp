@@ -1,0 +1,158 @@
+#include "platform/linuxdriveplatform.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/mountinfo.h"
+#include "platform/scsiflush.h"
+#include "platform/sysfs.h"
+
+namespace vesk {
+namespace {
+
+const std::string kSysBlock = "/sys/block/";
+
+int Open(const std::string& path, int flags, int* handle) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  *handle = fd;
+  return 0;
+}
+
+bool Contains(const std::vector<uint64_t>& numbers, uint64_t number) {
+  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+bool HasHolders(const std::string& sysfsDir) {
+  return !ListDirectory(sysfsDir + "/holders").empty();
+}
+
+}  // namespace
+
+std::vector<CatalogueEntry> LinuxDrivePlatform::Catalogue() {
+  return SystemDriveCatalogue();
+}
+
+int LinuxDrivePlatform::OpenForReading(const CatalogueEntry& drive, int* handle) {
+  return Open(drive.devicePath, O_RDONLY | O_DIRECT | O_NONBLOCK, handle);
+}
+
+int LinuxDrivePlatform::OpenForWriting(const CatalogueEntry& drive, int* handle) {
+  return Open(drive.devicePath, O_RDWR | O_EXCL | O_DIRECT | O_NONBLOCK, handle);
+}
+
+void LinuxDrivePlatform::Close(int handle) {
+  if (handle >= 0) close(handle);
+}
+
+int LinuxDrivePlatform::Read(int handle, void* buffer, size_t bytes, uint64_t offset) {
+  ssize_t done;
+  do {
+    done = pread(handle, buffer, bytes, off_t(offset));
+  } while (done < 0 && errno == EINTR);
+  if (done < 0) return errno;
+  return size_t(done) == bytes ? 0 : EIO;
+}
+
+int LinuxDrivePlatform::Write(int handle, const void* buffer, size_t bytes, uint64_t offset) {
+  ssize_t done;
+  do {
+    done = pwrite(handle, buffer, bytes, off_t(offset));
+  } while (done < 0 && errno == EINTR);
+  if (done < 0) return errno;
+  return size_t(done) == bytes ? 0 : EIO;
+}
+
+int LinuxDrivePlatform::Geometry(int handle, BlockGeometry* geometry) {
+  struct stat status {};
+  if (fstat(handle, &status) != 0) return errno;
+  BlockGeometry answer;
+  if (S_ISREG(status.st_mode)) {
+    answer.logicalSectorSize = 512;
+    answer.sizeBytes = uint64_t(status.st_size);
+  } else {
+    int sectorSize = 0;
+    uint64_t size = 0;
+    if (ioctl(handle, BLKSSZGET, &sectorSize) != 0 || ioctl(handle, BLKGETSIZE64, &size) != 0) return errno;
+    answer.logicalSectorSize = uint32_t(sectorSize);
+    answer.sizeBytes = size;
+  }
+  // No medium (an empty card reader) answers as a failed request.
+  if (answer.sizeBytes == 0 || answer.logicalSectorSize == 0) return ENOMEDIUM;
+  *geometry = answer;
+  return 0;
+}
+
+int LinuxDrivePlatform::FlushCache(int handle, const CatalogueEntry& drive) {
+  if (DriveKindRank(drive.name) == DriveKindRank("sda")) return SynchronizeCache(handle);
+  // The kernel sends the device a cache flush for fdatasync of a block device.
+  return fdatasync(handle) == 0 ? 0 : errno;
+}
+
+bool LinuxDrivePlatform::Removable(const CatalogueEntry& drive) {
+  uint64_t flag = 0;
+  return ParseUnsigned(ReadSysfsText(kSysBlock + drive.name + "/removable"), &flag) && flag == 1;
+}
+
+std::vector<KernelPartition> LinuxDrivePlatform::Partitions(const CatalogueEntry& drive) {
+  std::vector<KernelPartition> partitions;
+  std::string dir = kSysBlock + drive.name;
+  for (const std::string& name : ListDirectory(dir)) {
+    std::string sub = dir + "/" + name;
+    uint64_t number = 0, start = 0, length = 0;
+    if (!ParseUnsigned(ReadSysfsText(sub + "/partition"), &number)) continue;
+    KernelPartition partition;
+    partition.name = name;
+    partition.number = uint32_t(number);
+    // sysfs counts in 512-byte units whatever the logical sector size.
+    if (ParseUnsigned(ReadSysfsText(sub + "/start"), &start)) partition.startBytes = start * 512;
+    if (ParseUnsigned(ReadSysfsText(sub + "/size"), &length)) partition.lengthBytes = length * 512;
+    ParseDeviceNumber(ReadSysfsText(sub + "/dev"), &partition.deviceNumber);
+    partitions.push_back(partition);
+  }
+  std::sort(partitions.begin(), partitions.end(),
+            [](const KernelPartition& a, const KernelPartition& b) { return a.number < b.number; });
+  return partitions;
+}
+
+DriveUse LinuxDrivePlatform::InUse(const CatalogueEntry& drive) {
+  std::vector<KernelPartition> partitions = Partitions(drive);
+  std::vector<uint64_t> numbers{drive.deviceNumber};
+  std::vector<std::string> paths{drive.devicePath};
+  for (const KernelPartition& partition : partitions) {
+    numbers.push_back(partition.deviceNumber);
+    paths.push_back("/dev/" + partition.name);
+  }
+
+  for (const MountEntry& mount : ParseMountInfo(ReadSysfsText("/proc/self/mountinfo"))) {
+    if (Contains(numbers, mount.deviceNumber) ||
+        std::find(paths.begin(), paths.end(), mount.source) != paths.end())
+      return DriveUse::kMounted;
+  }
+  for (const std::string& area : ParseSwaps(ReadSysfsText("/proc/swaps"))) {
+    struct stat status {};
+    if (stat(area.c_str(), &status) == 0 && S_ISBLK(status.st_mode) && Contains(numbers, status.st_rdev))
+      return DriveUse::kSwap;
+  }
+  if (HasHolders(kSysBlock + drive.name)) return DriveUse::kHeld;
+  for (const KernelPartition& partition : partitions) {
+    if (HasHolders(kSysBlock + drive.name + "/" + partition.name)) return DriveUse::kHeld;
+  }
+  // Whatever else claims the disk (a file system mounted in another namespace, a program holding
+  // it exclusively) refuses this open.
+  int handle = -1;
+  int error = Open(drive.devicePath, O_RDONLY | O_EXCL | O_NONBLOCK, &handle);
+  if (error == 0) close(handle);
+  return error == EBUSY ? DriveUse::kBusy : DriveUse::kNone;
+}
+
+}  // namespace vesk

@@ -1,0 +1,131 @@
+#include "platform/drivelayout.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/diskimages.h"
+#include "support/fakedriveplatform.h"
+
+namespace vesk {
+namespace {
+
+using testing::FakeDisk;
+using testing::FakeDrivePlatform;
+using testing::GptImage;
+using testing::MbrImage;
+
+struct Layout {
+  int error = 0;
+  DriveLayoutHeader header;
+  std::vector<PartitionInformation> entries;
+};
+
+// Reads the layout of a one-disk fake platform through a buffer of bufferSize bytes.
+Layout ReadLayout(FakeDisk disk, DriveUse use = DriveUse::kNone, size_t bufferSize = 65536) {
+  FakeDrivePlatform platform;
+  platform.AddDisk(disk);
+  CatalogueEntry drive = platform.Catalogue()[0];
+  int handle = -1;
+  EXPECT_EQ(platform.OpenForReading(drive, &handle), 0);
+  std::vector<uint8_t> buffer(bufferSize, 0xCC);
+  BlockGeometry geometry{disk.sectorSize, disk.sizeBytes};
+  Layout layout;
+  layout.error = ReadDriveLayout(platform, handle, drive, geometry, use, buffer.data(), buffer.size());
+  if (layout.error) return layout;
+  std::memcpy(&layout.header, buffer.data(), sizeof layout.header);
+  for (uint32_t i = 0; i < LayoutEntriesWithin(layout.header.partitionCount, buffer.size()); ++i) {
+    PartitionInformation entry;
+    std::memcpy(&entry, buffer.data() + kDriveLayoutEntriesOffset + i * kPartitionInformationSize,
+                sizeof entry);
+    layout.entries.push_back(entry);
+  }
+  return layout;
+}
+
+std::vector<int> Types(const Layout& layout) {
+  std::vector<int> types;
+  for (const PartitionInformation& entry : layout.entries) types.push_back(entry.partitionType);
+  return types;
+}
+
+TEST(DriveLayout, BlankDiskHasNoEntries) {
+  Layout layout = ReadLayout(FakeDisk{});
+  ASSERT_EQ(layout.error, 0);
+  EXPECT_EQ(layout.header.partitionCount, 0u);
+}
+
+TEST(DriveLayout, MbrSlotsInBytesOfTheDrivesSectorSize) {
+  for (uint32_t sectorSize : {512u, 4096u}) {
+    FakeDisk disk;
+    disk.sectorSize = sectorSize;
+    disk.content = MbrImage({{2048, 1000, 0x07, true}, {0, 0, 0}, {4000, 10, 0x83}}, sectorSize);
+    Layout layout = ReadLayout(disk);
+    ASSERT_EQ(layout.error, 0);
+    EXPECT_EQ(layout.header.signature, 0x12345678u);
+    EXPECT_EQ(Types(layout), (std::vector<int>{0x07, 0, 0x83, 0}));
+    EXPECT_EQ(layout.entries[0].startingOffset, 2048 * int64_t(sectorSize));
+    EXPECT_EQ(layout.entries[0].partitionLength, 1000 * int64_t(sectorSize));
+    EXPECT_EQ(layout.entries[0].hiddenSectors, 2048u);
+    EXPECT_EQ(layout.entries[0].bootIndicator, 1);
+    EXPECT_EQ(layout.entries[2].partitionNumber, 3u);
+  }
+}
+
+TEST(DriveLayout, GptBehindAProtectiveMbrAndKernelPartitionsOnce) {
+  FakeDisk disk;
+  uint64_t sectors = disk.sizeBytes / 512;
+  disk.content = GptImage({{2048, 4096}, {8192, 100}}, sectors);
+  // The kernel lists the first GPT partition again, and one that no table in sector 0 shows.
+  disk.partitions = {{"sda1", 0, 1, 2048 * 512, 4096 * 512}, {"sda5", 0, 5, 20000 * 512, 50 * 512}};
+  Layout layout = ReadLayout(disk);
+  ASSERT_EQ(layout.error, 0);
+  EXPECT_EQ(Types(layout),
+            (std::vector<int>{0xEE, 0, 0, 0, kGptPartitionType, kGptPartitionType, kKernelPartitionType}));
+  EXPECT_EQ(layout.entries[5].startingOffset, 8192 * 512);
+  EXPECT_EQ(layout.entries[5].partitionLength, 100 * 512);
+  EXPECT_EQ(layout.entries[6].startingOffset, 20000 * 512);
+}
+
+TEST(DriveLayout, ADiskInUseIsOneWholeDiskEntry) {
+  struct Case {
+    DriveUse use;
+    uint8_t type;
+  } cases[] = {{DriveUse::kMounted, kMountedType},
+               {DriveUse::kSwap, kSwapType},
+               {DriveUse::kHeld, kHeldType},
+               {DriveUse::kBusy, kBusyType}};
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    Layout layout = ReadLayout(disk, c.use);
+    ASSERT_EQ(layout.error, 0);
+    ASSERT_EQ(layout.entries.size(), 1u);
+    EXPECT_EQ(layout.entries[0].partitionType, c.type);
+    EXPECT_EQ(layout.entries[0].startingOffset, 0);
+    EXPECT_EQ(uint64_t(layout.entries[0].partitionLength), disk.sizeBytes);
+  }
+}
+
+TEST(DriveLayout, FailsWhenTheBufferCannotHoldIt) {
+  FakeDisk disk;
+  disk.content = MbrImage({{2048, 1000, 0x83}});
+  EXPECT_EQ(ReadLayout(disk, DriveUse::kNone, 256).error, ENOBUFS);  // smaller than a sector
+  FakeDisk big = disk;
+  big.sectorSize = 4096;
+  big.content = MbrImage({{2048, 1000, 0x83}}, 4096);
+  EXPECT_EQ(ReadLayout(big, DriveUse::kNone, 2048).error, ENOBUFS);
+  disk.readError = EIO;
+  EXPECT_EQ(ReadLayout(disk).error, EIO);
+}
+
+TEST(DriveLayout, EntriesAreNeverReadPastTheBuffer) {
+  size_t room = (1024 - kDriveLayoutEntriesOffset) / kPartitionInformationSize;
+  EXPECT_EQ(LayoutEntriesWithin(4, 1024), 4u);
+  EXPECT_EQ(LayoutEntriesWithin(0xFFFFFFFFu, 1024), room);
+  EXPECT_EQ(LayoutEntriesWithin(1, 4), 0u);
+}
+
+}  // namespace
+}  // namespace vesk

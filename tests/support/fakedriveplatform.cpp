@@ -1,0 +1,145 @@
+#include "fakedriveplatform.h"
+
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vesk::testing {
+namespace {
+
+constexpr uint64_t kKeptBytes = 256ull << 20;
+
+}  // namespace
+
+FakeDrivePlatform::FakeDrivePlatform() {
+  SetDrivePlatform(this);
+}
+
+FakeDrivePlatform::~FakeDrivePlatform() {
+  SetDrivePlatform(nullptr);
+}
+
+FakeDisk& FakeDrivePlatform::AddDisk(FakeDisk disk, uint64_t deviceNumber, uint64_t diskseq) {
+  size_t n = disks_.size();
+  Slot slot{std::move(disk), {}};
+  slot.entry.name = slot.disk.name;
+  slot.entry.devicePath = "/dev/" + slot.disk.name;
+  slot.entry.deviceNumber = deviceNumber ? deviceNumber : makedev(8, 16 * n);
+  slot.entry.diskseq = diskseq ? diskseq : n + 1;
+  disks_.push_back(std::move(slot));
+  return disks_.back().disk;
+}
+
+size_t FakeDrivePlatform::CountCalls(FakeCall::Kind kind) const {
+  return size_t(
+      std::count_if(calls_.begin(), calls_.end(), [&](const FakeCall& call) { return call.kind == kind; }));
+}
+
+FakeDrivePlatform::Slot* FakeDrivePlatform::Find(const CatalogueEntry& drive) {
+  for (Slot& slot : disks_) {
+    if (slot.entry.name == drive.name) return &slot;
+  }
+  return nullptr;
+}
+
+std::vector<CatalogueEntry> FakeDrivePlatform::Catalogue() {
+  std::vector<CatalogueEntry> entries;
+  for (const Slot& slot : disks_) entries.push_back(slot.entry);
+  return entries;
+}
+
+int FakeDrivePlatform::Opened(const CatalogueEntry& drive, bool writable, int* handle) {
+  calls_.push_back({writable ? FakeCall::kOpenForWriting : FakeCall::kOpenForReading, drive.name});
+  Slot* slot = Find(drive);
+  if (!slot) return ENOENT;
+  int error = writable ? slot->disk.openForWritingError : slot->disk.openError;
+  if (error) return error;
+  *handle = nextHandle_++;
+  handles_[*handle] = {size_t(slot - &disks_[0]), writable};
+  return 0;
+}
+
+int FakeDrivePlatform::OpenForReading(const CatalogueEntry& drive, int* handle) {
+  return Opened(drive, false, handle);
+}
+
+int FakeDrivePlatform::OpenForWriting(const CatalogueEntry& drive, int* handle) {
+  return Opened(drive, true, handle);
+}
+
+void FakeDrivePlatform::Close(int handle) {
+  auto it = handles_.find(handle);
+  calls_.push_back({FakeCall::kClose, it == handles_.end() ? "" : disks_[it->second.disk].entry.name});
+  if (it != handles_.end()) handles_.erase(it);
+}
+
+int FakeDrivePlatform::Read(int handle, void* buffer, size_t bytes, uint64_t offset) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return EBADF;
+  FakeDisk& disk = disks_[it->second.disk].disk;
+  calls_.push_back({FakeCall::kRead, disk.name, offset, bytes});
+  if (disk.readError) return disk.readError;
+  // At or past the end a read transfers less than asked: a failure.
+  if (offset + bytes > disk.sizeBytes) return EIO;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  std::memset(out, 0, bytes);
+  if (offset < disk.content.size()) {
+    size_t n = std::min<uint64_t>(bytes, disk.content.size() - offset);
+    std::memcpy(out, disk.content.data() + offset, n);
+  }
+  return 0;
+}
+
+int FakeDrivePlatform::Write(int handle, const void* buffer, size_t bytes, uint64_t offset) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return EBADF;
+  FakeDisk& disk = disks_[it->second.disk].disk;
+  calls_.push_back({FakeCall::kWrite, disk.name, offset, bytes});
+  if (!it->second.writable) return EBADF;
+  if (disk.writeError) return disk.writeError;
+  if (offset + bytes > disk.sizeBytes) return EIO;
+  if (offset + bytes <= kKeptBytes) {
+    if (disk.content.size() < offset + bytes) disk.content.resize(offset + bytes);
+    std::memcpy(disk.content.data() + offset, buffer, bytes);
+  }
+  return 0;
+}
+
+int FakeDrivePlatform::Geometry(int handle, BlockGeometry* geometry) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return EBADF;
+  FakeDisk& disk = disks_[it->second.disk].disk;
+  calls_.push_back({FakeCall::kGeometry, disk.name});
+  if (disk.geometryError) return disk.geometryError;
+  if (disk.sizeBytes == 0) return ENOMEDIUM;
+  geometry->logicalSectorSize = disk.sectorSize;
+  geometry->sizeBytes = disk.sizeBytes;
+  return 0;
+}
+
+int FakeDrivePlatform::FlushCache(int handle, const CatalogueEntry& drive) {
+  calls_.push_back({FakeCall::kFlush, drive.name});
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return EBADF;
+  return disks_[it->second.disk].disk.flushError;
+}
+
+bool FakeDrivePlatform::Removable(const CatalogueEntry& drive) {
+  Slot* slot = Find(drive);
+  return slot && slot->disk.removable;
+}
+
+std::vector<KernelPartition> FakeDrivePlatform::Partitions(const CatalogueEntry& drive) {
+  Slot* slot = Find(drive);
+  return slot ? slot->disk.partitions : std::vector<KernelPartition>{};
+}
+
+DriveUse FakeDrivePlatform::InUse(const CatalogueEntry& drive) {
+  calls_.push_back({FakeCall::kInUse, drive.name});
+  Slot* slot = Find(drive);
+  return slot ? slot->disk.use : DriveUse::kNone;
+}
+
+}  // namespace vesk::testing

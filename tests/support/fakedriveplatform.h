@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/driveplatform.h"
+
+namespace vesk::testing {
+
+// A scripted disk of the fake platform. Its bytes are content, zeros beyond it; writes within the
+// first 256 MiB are kept there.
+struct FakeDisk {
+  std::string name = "sda";
+  uint64_t sizeBytes = 64ull << 20;
+  uint32_t sectorSize = 512;
+  bool removable = false;
+  std::vector<uint8_t> content;
+  std::vector<KernelPartition> partitions;
+  DriveUse use = DriveUse::kNone;
+  // Errors injected (errno values; 0: the call succeeds).
+  int openError = 0;
+  int openForWritingError = 0;
+  int geometryError = 0;
+  int readError = 0;
+  int writeError = 0;
+  int flushError = 0;
+};
+
+struct FakeCall {
+  enum Kind { kOpenForReading, kOpenForWriting, kClose, kRead, kWrite, kGeometry, kFlush, kInUse };
+  Kind kind;
+  std::string drive;
+  uint64_t offset = 0;
+  size_t bytes = 0;
+};
+
+// The drive platform of unit tests: a catalogue of scripted disks and a record of every call.
+// Installed process-wide for its lifetime, so NewWin2kDisk opens its disks.
+class FakeDrivePlatform final : public DrivePlatform {
+ public:
+  FakeDrivePlatform();
+  ~FakeDrivePlatform() override;
+  FakeDrivePlatform(const FakeDrivePlatform&) = delete;
+  FakeDrivePlatform& operator=(const FakeDrivePlatform&) = delete;
+
+  // Appends a disk to the catalogue (drive number = its position); the reference stays valid.
+  // Unless set, deviceNumber is makedev(8, 16 * n) and diskseq n + 1.
+  FakeDisk& AddDisk(FakeDisk disk = {}, uint64_t deviceNumber = 0, uint64_t diskseq = 0);
+  FakeDisk& Disk(size_t number) { return disks_[number].disk; }
+
+  const std::vector<FakeCall>& Calls() const { return calls_; }
+  size_t CountCalls(FakeCall::Kind kind) const;
+  void ClearCalls() { calls_.clear(); }
+  // Handles opened and not yet closed.
+  size_t OpenHandles() const { return handles_.size(); }
+
+  std::vector<CatalogueEntry> Catalogue() override;
+  int OpenForReading(const CatalogueEntry& drive, int* handle) override;
+  int OpenForWriting(const CatalogueEntry& drive, int* handle) override;
+  void Close(int handle) override;
+  int Read(int handle, void* buffer, size_t bytes, uint64_t offset) override;
+  int Write(int handle, const void* buffer, size_t bytes, uint64_t offset) override;
+  int Geometry(int handle, BlockGeometry* geometry) override;
+  int FlushCache(int handle, const CatalogueEntry& drive) override;
+  bool Removable(const CatalogueEntry& drive) override;
+  std::vector<KernelPartition> Partitions(const CatalogueEntry& drive) override;
+  DriveUse InUse(const CatalogueEntry& drive) override;
+
+ private:
+  struct Slot {
+    FakeDisk disk;
+    CatalogueEntry entry;
+  };
+  struct Handle {
+    size_t disk;
+    bool writable;
+  };
+  Slot* Find(const CatalogueEntry& drive);
+  int Opened(const CatalogueEntry& drive, bool writable, int* handle);
+
+  std::deque<Slot> disks_;
+  std::map<int, Handle> handles_;
+  std::vector<FakeCall> calls_;
+  int nextHandle_ = 3;
+};
+
+}  // namespace vesk::testing
