@@ -7,45 +7,12 @@
 
 #include "drive/sysfsfile.h"
 #include "platform/codec.h"
+#include "platform/sysfs.h"
 
 namespace vesk {
 
-namespace {
-
-// mountinfo writes blanks, tabs, line ends and backslashes in paths as octal escapes (\040).
-std::string DecodeOctalEscapes(const std::string& text) {
-  std::string decoded;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() &&
-        std::all_of(text.begin() + long(i) + 1, text.begin() + long(i) + 4,
-                    [](char c) { return c >= '0' && c <= '7'; })) {
-      decoded += char(std::strtol(text.substr(i + 1, 3).c_str(), nullptr, 8));
-      i += 3;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
-
-}  // namespace
-
 std::vector<MountEntry> ReadMountInfo(const std::string& path) {
-  std::vector<MountEntry> entries;
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line)) {
-    // id parent major:minor root mount-point options [optional fields...] - type source options
-    std::istringstream fields(line);
-    std::string id, parent, device, root, mountPoint, field;
-    if (!(fields >> id >> parent >> device >> root >> mountPoint)) continue;
-    while (fields >> field && field != "-") {
-    }
-    std::string type, source;
-    fields >> type >> source;
-    entries.push_back({device, DecodeOctalEscapes(mountPoint), DecodeOctalEscapes(source)});
-  }
-  return entries;
+  return ParseMountInfo(ReadSysfsText(path));
 }
 
 std::vector<DiskPart> PartsOfDisk(const SystemRoots& roots, const std::string& diskName) {

@@ -4,16 +4,9 @@
 #include <vector>
 
 #include "drive/systemroots.h"
+#include "platform/mountinfo.h"
 
 namespace vesk {
-
-// One line of the mountinfo file: the device number ("8:1"), the mount point with its escapes
-// decoded, and the mount source ("/dev/sda1").
-struct MountEntry {
-  std::string device;
-  std::string mountPoint;
-  std::string source;
-};
 
 std::vector<MountEntry> ReadMountInfo(const std::string& path);
 

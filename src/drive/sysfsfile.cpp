@@ -1,10 +1,11 @@
 #include "drive/sysfsfile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "platform/sysfs.h"
 
 namespace vesk {
 
@@ -22,14 +23,7 @@ std::optional<std::string> ReadAttribute(const std::string& path) {
 }
 
 std::vector<std::string> ListFolder(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
+  std::vector<std::string> names = ListDirectory(path);
   std::sort(names.begin(), names.end());
   return names;
 }

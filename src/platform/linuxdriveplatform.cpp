@@ -134,7 +134,8 @@ DriveUse LinuxDrivePlatform::InUse(const CatalogueEntry& drive) {
   }
 
   for (const MountEntry& mount : ParseMountInfo(ReadSysfsText("/proc/self/mountinfo"))) {
-    if (Contains(numbers, mount.deviceNumber) ||
+    uint64_t number = 0;
+    if ((ParseDeviceNumber(mount.device, &number) && Contains(numbers, number)) ||
         std::find(paths.begin(), paths.end(), mount.source) != paths.end())
       return DriveUse::kMounted;
   }

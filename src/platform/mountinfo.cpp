@@ -1,7 +1,5 @@
 #include "platform/mountinfo.h"
 
-#include "platform/sysfs.h"
-
 namespace vesk {
 namespace {
 
@@ -54,7 +52,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     std::vector<std::string_view> fields = Fields(line);
     if (fields.size() < 5) return;
     MountEntry entry;
-    if (!ParseDeviceNumber(std::string(fields[2]), &entry.deviceNumber)) return;
+    entry.device = fields[2];
     entry.mountPoint = DecodeMountEscapes(fields[4]);
     for (size_t i = 5; i + 2 < fields.size(); ++i) {
       if (fields[i] == "-") {

@@ -7,11 +7,12 @@
 
 namespace vesk {
 
-// One line of /proc/self/mountinfo.
+// One line of the mountinfo file: the device number ("8:1"), the mount point with its escapes
+// decoded, and the mount source ("/dev/sda1"), decoded.
 struct MountEntry {
-  uint64_t deviceNumber = 0;  // st_dev of the mounted file system ("8:1")
-  std::string mountPoint;     // escapes such as \040 decoded
-  std::string source;         // the mount source ("/dev/sda1"), decoded
+  std::string device;
+  std::string mountPoint;
+  std::string source;
 };
 
 // The kernel writes space, tab, newline and backslash in mount texts as octal escapes (\040).

@@ -1,7 +1,5 @@
 #include "platform/mountinfo.h"
 
-#include <sys/sysmacros.h>
-
 #include <gtest/gtest.h>
 
 namespace vesk {
@@ -14,7 +12,7 @@ TEST(MountInfo, ReadsDeviceMountPointAndSource) {
       "31 22 0:5 / /proc rw - proc proc rw\n";
   std::vector<MountEntry> mounts = ParseMountInfo(text);
   ASSERT_EQ(mounts.size(), 3u);
-  EXPECT_EQ(mounts[0].deviceNumber, makedev(8, 1));
+  EXPECT_EQ(mounts[0].device, "8:1");
   EXPECT_EQ(mounts[0].source, "/dev/sda1");
   EXPECT_EQ(mounts[1].mountPoint, "/mnt/my disk");
   EXPECT_EQ(mounts[1].source, "/dev/loop3");
