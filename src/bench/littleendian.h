@@ -3,16 +3,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "drive/littleendian.h"
+
 namespace vesk {
 
-// Result blocks are stored byte for byte, little-endian, whatever the machine's own order.
+// Result blocks are written and read field after field, byte for byte, little-endian.
 class LittleEndianWriter {
  public:
   void U32(uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(value >> (8 * i)));
+    bytes_.resize(bytes_.size() + 4);
+    WriteLe32(bytes_.data() + bytes_.size() - 4, value);
   }
   void U64(uint64_t value) {
-    for (int i = 0; i < 8; ++i) bytes_.push_back(uint8_t(value >> (8 * i)));
+    bytes_.resize(bytes_.size() + 8);
+    WriteLe64(bytes_.data() + bytes_.size() - 8, value);
   }
   void I32(int32_t value) { U32(uint32_t(value)); }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
@@ -25,14 +29,12 @@ class LittleEndianReader {
  public:
   explicit LittleEndianReader(const uint8_t* bytes) : p_(bytes) {}
   uint32_t U32() {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= uint32_t(*p_++) << (8 * i);
-    return value;
+    p_ += 4;
+    return ReadLe32(p_ - 4);
   }
   uint64_t U64() {
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= uint64_t(*p_++) << (8 * i);
-    return value;
+    p_ += 8;
+    return ReadLe64(p_ - 8);
   }
   int32_t I32() { return int32_t(U32()); }
 

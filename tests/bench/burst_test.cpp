@@ -6,7 +6,7 @@
 
 #include "bench/benchmark.h"
 #include "benchwait.h"
-#include "blockbytes.h"
+#include "drive/littleendian.h"
 #include "fakecollection.h"
 #include "logcapture.h"
 #include "support/fakeclock.h"
@@ -18,9 +18,6 @@ namespace {
 using testing::FakeDrive;
 
 constexpr uint64_t kFrequency = 3579545;
-
-using testing::U32At;
-using testing::U64At;
 
 // The timed transfer of each block size takes ticks[blockBytes]; every other transfer 10 ticks.
 class BurstTest : public ::testing::Test {
@@ -83,15 +80,15 @@ TEST_F(BurstTest, TestRunParametersGiveThreeBlockSizesAndTheBurstFigure) {
 
   auto block = SavedBlock(burst.get());
   ASSERT_EQ(block.size(), 1280u);
-  EXPECT_EQ(U64At(block, 0), kFrequency);
-  EXPECT_EQ(U32At(block, 8), 32768u);
-  EXPECT_EQ(U32At(block, 12), 512u);
-  for (size_t at : {16, 20, 24, 28}) EXPECT_EQ(U32At(block, at), 100u);
-  EXPECT_EQ(U32At(block, 32), 1u);
-  EXPECT_EQ(U32At(block, 36), 0u);
-  EXPECT_EQ(U32At(block, 40 + 8), 131072u);
-  EXPECT_EQ(U32At(block, 40 + 16), 400u);
-  EXPECT_EQ(U64At(block, 4 * 40), 0u);  // entry 4 was not measured
+  EXPECT_EQ(ReadLe64(block.data() + 0), kFrequency);
+  EXPECT_EQ(ReadLe32(block.data() + 8), 32768u);
+  EXPECT_EQ(ReadLe32(block.data() + 12), 512u);
+  for (size_t at : {16, 20, 24, 28}) EXPECT_EQ(ReadLe32(block.data() + at), 100u);
+  EXPECT_EQ(ReadLe32(block.data() + 32), 1u);
+  EXPECT_EQ(ReadLe32(block.data() + 36), 0u);
+  EXPECT_EQ(ReadLe32(block.data() + 40 + 8), 131072u);
+  EXPECT_EQ(ReadLe32(block.data() + 40 + 16), 400u);
+  EXPECT_EQ(ReadLe64(block.data() + 4 * 40), 0u);  // entry 4 was not measured
 }
 
 TEST_F(BurstTest, BurstFigurePairs) {
@@ -125,8 +122,8 @@ TEST_F(BurstTest, BurstFigurePairs) {
     burst->Start(&fresh);
     ASSERT_EQ(testing::WaitForEnd(burst.get()), kDone) << c.name;
     auto block = SavedBlock(burst.get());
-    EXPECT_EQ(U32At(block, 8), c.blockBytes) << c.name;
-    EXPECT_EQ(U32At(block, 16), c.pairTicks) << c.name;
+    EXPECT_EQ(ReadLe32(block.data() + 8), c.blockBytes) << c.name;
+    EXPECT_EQ(ReadLe32(block.data() + 16), c.pairTicks) << c.name;
   }
 }
 
@@ -170,10 +167,10 @@ TEST_F(BurstTest, StoppedBlockSizeReducesOnlyTheSamplesTaken) {
   burst->Start(&drive);
   ASSERT_EQ(testing::WaitForEnd(burst.get()), kCancelled);
   auto block = SavedBlock(burst.get());
-  EXPECT_EQ(U32At(block, 40 + 16), 100u);  // min, not a slot never filled
-  EXPECT_EQ(U32At(block, 40 + 20), 500u);  // max
-  EXPECT_EQ(U32At(block, 40 + 24), 300u);  // median
-  EXPECT_EQ(U32At(block, 40 + 28), 300u);  // average
+  EXPECT_EQ(ReadLe32(block.data() + 40 + 16), 100u);  // min, not a slot never filled
+  EXPECT_EQ(ReadLe32(block.data() + 40 + 20), 500u);  // max
+  EXPECT_EQ(ReadLe32(block.data() + 40 + 24), 300u);  // median
+  EXPECT_EQ(ReadLe32(block.data() + 40 + 28), 300u);  // average
 }
 
 TEST_F(BurstTest, ProgressCountsSamples) {

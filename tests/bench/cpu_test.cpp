@@ -7,7 +7,7 @@
 
 #include "bench/benchmark.h"
 #include "benchwait.h"
-#include "blockbytes.h"
+#include "drive/littleendian.h"
 #include "fakecollection.h"
 #include "logcapture.h"
 #include "support/fakeclock.h"
@@ -18,7 +18,6 @@ namespace vesk {
 namespace {
 
 using testing::FakeDrive;
-using testing::U32At;
 
 class CpuTest : public ::testing::Test {
  protected:
@@ -82,7 +81,7 @@ TEST_F(CpuTest, IdleAndLoadedFigures) {
   auto block = SavedBlock();
   ASSERT_EQ(block.size(), 40u);
   const uint32_t fields[] = {30, 10, 20, 20, 1, 170, 135, 150, 150, 12};
-  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(U32At(block, 4 * i), fields[i]) << i;
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(ReadLe32(block.data() + 4 * i), fields[i]) << i;
 
   EXPECT_GT(drive.Transfers(), 1u);
   EXPECT_EQ(misplacedReads.load(), 0u);
@@ -140,9 +139,9 @@ TEST_F(CpuTest, CancelDuringTheIdlePhaseNeverStartsTheReader) {
   EXPECT_FALSE(cpu->GetResult(kMedian, 0, &value));
   // Only the three samples taken are reduced: no slot that was never filled is the minimum.
   auto block = SavedBlock();
-  EXPECT_EQ(U32At(block, 0), 30u);
-  EXPECT_EQ(U32At(block, 4), 10u);
-  EXPECT_EQ(U32At(block, 8), 20u);
+  EXPECT_EQ(ReadLe32(block.data() + 0), 30u);
+  EXPECT_EQ(ReadLe32(block.data() + 4), 10u);
+  EXPECT_EQ(ReadLe32(block.data() + 8), 20u);
 }
 
 TEST_F(CpuTest, FailuresEndTheTestFailedAfterTheReaderStopped) {

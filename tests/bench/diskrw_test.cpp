@@ -4,7 +4,7 @@
 
 #include "bench/benchmark.h"
 #include "benchwait.h"
-#include "blockbytes.h"
+#include "drive/littleendian.h"
 #include "fakecollection.h"
 #include "logcapture.h"
 #include "support/fakeclock.h"
@@ -227,9 +227,9 @@ TEST_F(DiskRwTest, SaveAndLoad) {
   EXPECT_EQ(collection.records[key].text, "0,1,64,65536,4194304,8388608,8");
   auto block = *collection.records[key].binary;
   ASSERT_EQ(block.size(), 8u * 32);
-  EXPECT_EQ(testing::U64At(block, 32), Result(kPosition, 1));
-  for (size_t at : {8, 12, 16, 20}) EXPECT_EQ(testing::U32At(block, at), 655360000u) << at;
-  EXPECT_EQ(testing::U32At(block, 28), 0u);
+  EXPECT_EQ(ReadLe64(block.data() + 32), Result(kPosition, 1));
+  for (size_t at : {8, 12, 16, 20}) EXPECT_EQ(ReadLe32(block.data() + at), 655360000u) << at;
+  EXPECT_EQ(ReadLe32(block.data() + 28), 0u);
 
   collection.PutBinary("EMPTY", {});
   collection.PutBinary("ODD", std::vector<uint8_t>(48, 0));

@@ -5,7 +5,7 @@
 #include "bench/benchmark.h"
 #include "bench/positiongenerator.h"
 #include "benchwait.h"
-#include "blockbytes.h"
+#include "drive/littleendian.h"
 #include "fakecollection.h"
 #include "support/fakeclock.h"
 #include "support/fakedrive.h"
@@ -158,10 +158,10 @@ TEST_F(RAccessTest, SaveAndLoad) {
   EXPECT_EQ(collection.records["RACCESS,512"].text, "512");
   auto block = *collection.records["RACCESS,512"].binary;
   ASSERT_EQ(block.size(), 32u);
-  EXPECT_EQ(testing::U64At(block, 0), 3579545u);
-  for (size_t at : {8, 12, 16, 20}) EXPECT_EQ(testing::U32At(block, at), 71591u) << at;
-  EXPECT_EQ(testing::U32At(block, 24), 0u);
-  EXPECT_EQ(testing::U32At(block, 28), 0u);
+  EXPECT_EQ(ReadLe64(block.data() + 0), 3579545u);
+  for (size_t at : {8, 12, 16, 20}) EXPECT_EQ(ReadLe32(block.data() + at), 71591u) << at;
+  EXPECT_EQ(ReadLe32(block.data() + 24), 0u);
+  EXPECT_EQ(ReadLe32(block.data() + 28), 0u);
 
   collection.PutBinary("EMPTY", {});
   collection.PutBinary("SHORT", std::vector<uint8_t>(31, 0));
