@@ -17,8 +17,8 @@ DrivePlatform& TheDrivePlatform() {
   return platform ? *platform : linuxPlatform;
 }
 
-void SetDrivePlatform(DrivePlatform* platform) {
-  installed.store(platform, std::memory_order_release);
+DrivePlatform* SetDrivePlatform(DrivePlatform* platform) {
+  return installed.exchange(platform, std::memory_order_acq_rel);
 }
 
 }  // namespace vesk

@@ -66,7 +66,8 @@ class DrivePlatform {
 
 // The platform in force: Linux unless a test installed another one.
 DrivePlatform& TheDrivePlatform();
-// Installs platform (not owned) process-wide; nullptr restores Linux.
-void SetDrivePlatform(DrivePlatform* platform);
+// Installs platform (not owned) process-wide; nullptr restores Linux. Answers the platform installed
+// before (nullptr for Linux), so a scope can put it back.
+DrivePlatform* SetDrivePlatform(DrivePlatform* platform);
 
 }  // namespace vesk

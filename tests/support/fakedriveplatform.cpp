@@ -13,17 +13,16 @@ constexpr uint64_t kKeptBytes = 256ull << 20;
 
 }  // namespace
 
-FakeDrivePlatform::FakeDrivePlatform() {
-  SetDrivePlatform(this);
-}
+FakeDrivePlatform::FakeDrivePlatform() : replaced_(SetDrivePlatform(this)) {}
 
 FakeDrivePlatform::~FakeDrivePlatform() {
-  SetDrivePlatform(nullptr);
+  SetDrivePlatform(replaced_);
 }
 
 FakeDisk& FakeDrivePlatform::AddDisk(FakeDisk disk, uint64_t deviceNumber, uint64_t diskseq) {
   size_t n = disks_.size();
   Slot slot{std::move(disk), {}};
+  if (slot.disk.name.empty()) slot.disk.name = std::string("sd") + char('a' + n % 26);
   slot.entry.name = slot.disk.name;
   slot.entry.devicePath = "/dev/" + slot.disk.name;
   slot.entry.deviceNumber = deviceNumber ? deviceNumber : makedev(8, 16 * n);

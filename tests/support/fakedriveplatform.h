@@ -13,7 +13,7 @@ namespace vesk::testing {
 // A scripted disk of the fake platform. Its bytes are content, zeros beyond it; writes within the
 // first 256 MiB are kept there.
 struct FakeDisk {
-  std::string name = "sda";
+  std::string name;  // "sda", "sdb", ... in catalogue order unless set
   uint64_t sizeBytes = 64ull << 20;
   uint32_t sectorSize = 512;
   bool removable = false;
@@ -38,7 +38,8 @@ struct FakeCall {
 };
 
 // The drive platform of unit tests: a catalogue of scripted disks and a record of every call.
-// Installed process-wide for its lifetime, so NewWin2kDisk opens its disks.
+// Installed process-wide for its lifetime, so NewWin2kDisk opens its disks; the platform it
+// replaced is put back at its end.
 class FakeDrivePlatform final : public DrivePlatform {
  public:
   FakeDrivePlatform();
@@ -85,6 +86,7 @@ class FakeDrivePlatform final : public DrivePlatform {
   std::map<int, Handle> handles_;
   std::vector<FakeCall> calls_;
   int nextHandle_ = 3;
+  DrivePlatform* replaced_ = nullptr;
 };
 
 }  // namespace vesk::testing
