@@ -94,11 +94,11 @@ int SaveDeviceDescription(I_VeskCollection* collection, const char* prefix, I_Ve
     FormatDeviceKey(key, prefix, suffix);
     return collection->Put(key, text, 0, nullptr) == 1;
   };
-  const std::vector<uint8_t>* device = values.deviceDescriptor;
-  const std::vector<uint8_t>* adapter = values.adapterDescriptor;
-  bool ok = putData(kDeviceDescriptorSuffix, device ? device->data() : nullptr, device ? device->size() : 0);
-  ok &= putData(kAdapterDescriptorSuffix, adapter ? adapter->data() : nullptr,
-                adapter ? std::min<size_t>(adapter->size(), adapter_descriptor::kStoredSize) : 0);
+  std::span<const uint8_t> device = values.deviceDescriptor;
+  std::span<const uint8_t> adapter = values.adapterDescriptor.first(
+      std::min<size_t>(values.adapterDescriptor.size(), adapter_descriptor::kStoredSize));
+  bool ok = putData(kDeviceDescriptorSuffix, device.data(), device.size());
+  ok &= putData(kAdapterDescriptorSuffix, adapter.data(), adapter.size());
   ok &= putText(kHardwareIdSuffix, values.hardwareId);
   ok &= putText(kDevicePathSuffix, values.devicePath);
   DeviceInfoBytes record = EncodeDeviceInfoRecord(AskDeviceInfoRecord(drive));

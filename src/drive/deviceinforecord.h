@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "drive/drivedescription.h"
 #include "results/collection.h"
@@ -42,11 +42,11 @@ inline constexpr const char* kDeviceRecordSuffix = "-data";
 bool FormatDeviceKey(char (&key)[kKeyBufferSize], const char* prefix, const char* suffix);
 
 // The five description values of a drive, in the order "-sdd", "-add", "-hid", "-dpath", "-data";
-// each Put is attempted even after one failed. Null descriptors are stored without data. Answers 1
-// when all five Puts succeeded.
+// each Put is attempted even after one failed. Empty descriptors are stored without data; of the
+// adapter descriptor the first 32 bytes are stored. Answers 1 when all five Puts succeeded.
 struct DeviceDescriptionValues {
-  const std::vector<uint8_t>* deviceDescriptor;
-  const std::vector<uint8_t>* adapterDescriptor;
+  std::span<const uint8_t> deviceDescriptor;
+  std::span<const uint8_t> adapterDescriptor;
   const char* hardwareId;
   const char* devicePath;
 };

@@ -16,7 +16,7 @@ const std::vector<uint8_t> kDevice(44, 0xDD);
 const std::vector<uint8_t> kAdapter(32, 0xAA);
 
 int Save(testing::MemoryCollection& collection, const char* prefix, testing::RecordedDrive& drive) {
-  return SaveDeviceDescription(&collection, prefix, drive, {&kDevice, &kAdapter, "hid-text", "/dev/sdz"});
+  return SaveDeviceDescription(&collection, prefix, drive, {kDevice, kAdapter, "hid-text", "/dev/sdz"});
 }
 
 TEST(DeviceDescription, WritesTheFiveValuesInOrder) {
@@ -83,7 +83,7 @@ TEST(DeviceDescription, APrefixMustLeaveRoomForTheKeys) {
 TEST(DeviceDescription, DriveWithoutDescriptorsStoresValuesWithoutData) {
   testing::RecordedDrive drive;
   testing::MemoryCollection collection;
-  EXPECT_EQ(SaveDeviceDescription(&collection, "X", drive, {nullptr, nullptr, "h", "p"}), 1);
+  EXPECT_EQ(SaveDeviceDescription(&collection, "X", drive, {{}, {}, "h", "p"}), 1);
   EXPECT_TRUE(collection.Find("X-sdd")->data.empty());
   EXPECT_TRUE(collection.Find("X-add")->data.empty());
 }

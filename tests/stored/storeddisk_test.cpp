@@ -22,7 +22,7 @@ testing::MemoryCollection SavedResult(const DeviceInfoRecord& record = testing::
   WriteLe32(&device[28], 10);
   std::vector<uint8_t> adapter(32, 7);
   testing::MemoryCollection collection;
-  SaveDeviceDescription(&collection, nullptr, drive, {&device, &adapter, "物理设备 0", "/dev/sda"});
+  SaveDeviceDescription(&collection, nullptr, drive, {device, adapter, "物理设备 0", "/dev/sda"});
   collection.SetText("DRIVEID", "ATA Model 1.0");
   return collection;
 }
