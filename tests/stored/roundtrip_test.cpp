@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drive/deviceinforecord.h"
+#include "drive/faketree.h"
+#include "drive/littleendian.h"
+#include "results/collection.h"
+#include "results/stored/storeddisk.h"
+#include "support/recordeddrive.h"
+
+namespace vesk {
+namespace {
+
+// Writes a drive's description values and "DRIVEID" into a new result file at path.
+int WriteResult(const std::string& path, const DeviceInfoRecord& record, std::vector<uint8_t> device) {
+  testing::RecordedDrive drive;
+  drive.record = record;
+  std::vector<uint8_t> adapter(32, 0xAD);
+  std::unique_ptr<I_VeskCollection> file(CreateCollection(path.c_str()));
+  if (!file) return 0;
+  int saved = SaveDeviceDescription(file.get(), nullptr, drive, {device, adapter, "物理设备 2", "/dev/sdc"});
+  file->Put("DRIVEID", "VENDOR MODEL 1.0", 0, nullptr);
+  return file->Close() ? saved : 0;
+}
+
+TEST(StoredDiskRoundTrip, ReadsBackWhatTheDriveWroteIntoAResultFile) {
+  testing::FakeTree tree;
+  std::string path = tree.Path("temp.vkr");
+  std::vector<uint8_t> device(60, 0x11);
+  WriteLe32(&device[28], 9);
+  ASSERT_EQ(WriteResult(path, testing::DistinctRecord(), device), 1);
+
+  std::unique_ptr<I_VeskCollection> file(OpenCollection(path.c_str()));
+  ASSERT_NE(file, nullptr);
+  std::vector<std::string> keys;
+  char key[kKeyBufferSize];
+  for (int more = file->FirstKey(key); more; more = file->NextKey(key)) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"2KDEVINFO-sdd", "2KDEVINFO-add", "2KDEVINFO-hid",
+                                            "2KDEVINFO-dpath", "2KDEVINFO-data", "DRIVEID"}));
+  uint8_t record[kDeviceInfoRecordSize] = {};
+  uint32_t noText = 0, length = sizeof record;
+  ASSERT_EQ(file->Get("2KDEVINFO-data", &noText, nullptr, &length, record), 1);
+  EXPECT_EQ(length, kDeviceInfoRecordSize);
+  EXPECT_EQ(ReadLe32(record + 28), 0u);
+
+  std::unique_ptr<I_VeskDevice> drive(NewWin2kStoredDisk(file.get(), nullptr));
+  ASSERT_NE(drive, nullptr);
+  EXPECT_STREQ(drive->GetDescription(), "VENDOR MODEL 1.0");
+  EXPECT_STREQ(drive->GetDriveLetters(), "");
+  EXPECT_EQ(drive->GetBusType(), 9u);
+  DeviceInfoRecord expected = testing::DistinctRecord();
+  DeviceInfoRecord answered = AskDeviceInfoRecord(*drive);
+  EXPECT_EQ(EncodeDeviceInfoRecord(answered), EncodeDeviceInfoRecord(expected));
+  EXPECT_EQ(drive->ReadSectors(0, 1, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace vesk
