@@ -73,6 +73,7 @@ void CpuBenchmark::Start(I_VeskDevice* device) {
   device_ = device;
   startTick_ = TheClock().TickMs();
   endTick_ = startTick_ + idleMs_ + loadMs_ + 1000;
+  started_ = true;
   control_.Launch(CpuThreadHelper, this);
 }
 
@@ -186,6 +187,7 @@ bool CpuBenchmark::GetResult(uint32_t kind, uint32_t index, uint64_t* out) {
 }
 
 int32_t CpuBenchmark::GetProgress() {
+  if (!started_) return 0;
   const uint32_t elapsed = TheClock().TickMs() - startTick_;
   const uint32_t planned = std::max<uint32_t>(endTick_ - startTick_, 1000);
   return int32_t(double(elapsed) * 100.0 / planned);

@@ -54,6 +54,7 @@ class CpuBenchmark : public I_Benchmark {
   std::atomic<uint32_t> readerRunning_{0};
   uint32_t startTick_ = 0;
   uint32_t endTick_ = 0;
+  bool started_ = false;  // GetProgress answers 0 until Start has read the clock
   CpuResults results_;
   WorkerControl control_;
   // The reader's own end, kept apart from the test's: only the test's worker publishes a final

@@ -194,6 +194,9 @@ TEST_F(CpuTest, ZeroParametersAreRefused) {
 }
 
 TEST_F(CpuTest, ProgressMeasuresTimeAgainstThePlannedDuration) {
+  clock.Advance(3000ull * 1000000);
+  std::unique_ptr<I_Benchmark> unstarted(NewCpuBenchmark(5000, 5000, 0x10000));
+  EXPECT_EQ(unstarted->GetProgress(), 0);
   // No scripted times: the run fails at once, leaving the clock where Start read it.
   ASSERT_EQ(Run(), kFailed);
   EXPECT_EQ(cpu->GetProgress(), 0);
