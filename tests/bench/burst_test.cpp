@@ -7,10 +7,10 @@
 #include "bench/benchmark.h"
 #include "benchwait.h"
 #include "drive/littleendian.h"
-#include "fakecollection.h"
 #include "logcapture.h"
 #include "support/fakeclock.h"
 #include "support/fakedrive.h"
+#include "support/memorycollection.h"
 
 namespace vesk {
 namespace {
@@ -40,9 +40,9 @@ class BurstTest : public ::testing::Test {
   }
 
   std::vector<uint8_t> SavedBlock(I_Benchmark* burst) {
-    testing::FakeCollection collection;
+    testing::MemoryCollection collection;
     EXPECT_TRUE(burst->Save(&collection, "VKCBURST"));
-    return *collection.records["VKCBURST"].binary;
+    return collection.Find("VKCBURST")->data;
   }
 
   testing::FakeClock clock;
@@ -225,25 +225,26 @@ TEST_F(BurstTest, ZeroBytesPerSectorIsLoggedAsAFault) {
 
 TEST_F(BurstTest, SaveKeysAndText) {
   std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark(0x20000, 0x8000, 125, 0x40000, 1, 32, 0));
-  testing::FakeCollection collection;
+  testing::MemoryCollection collection;
   EXPECT_TRUE(burst->Save(&collection, nullptr));
   EXPECT_TRUE(burst->Save(&collection, "VKCBURST"));
-  ASSERT_EQ(collection.records.count("BURST,131072,32768,32"), 1u);
-  EXPECT_EQ(collection.records["BURST,131072,32768,32"].text, "131072,32768,32");
-  EXPECT_EQ(collection.records["VKCBURST"].text, "131072,32768,32");
-  EXPECT_EQ(collection.records["VKCBURST"].binary->size(), 1280u);
-  EXPECT_FALSE(burst->Save(&collection, std::string(128, 'K').c_str()));
+  ASSERT_NE(collection.Find("BURST,131072,32768,32"), nullptr);
+  EXPECT_EQ(*collection.Find("BURST,131072,32768,32")->text, "131072,32768,32");
+  EXPECT_EQ(*collection.Find("VKCBURST")->text, "131072,32768,32");
+  EXPECT_EQ(collection.Find("VKCBURST")->data.size(), 1280u);
+  collection.failKeys.insert("REFUSED");
+  EXPECT_FALSE(burst->Save(&collection, "REFUSED"));  // Save answers what Put answers
 }
 
 TEST_F(BurstTest, LoadTakesOnlyWholeBlocksAndKeepsWhatItHeld) {
   TimeBlocks({{131072, 400}, {65536, 300}, {32768, 200}});
   auto measured = RunBurst();
-  testing::FakeCollection collection;
+  testing::MemoryCollection collection;
   ASSERT_TRUE(measured->Save(&collection, "VKCBURST"));
-  auto good = *collection.records["VKCBURST"].binary;
-  collection.PutBinary("SHORT", std::vector<uint8_t>(good.begin(), good.end() - 1));
-  collection.PutBinary("LONG", std::vector<uint8_t>(1281, 1));
-  collection.records["TEXTONLY"] = {"131072,32768,32", std::nullopt};
+  auto good = collection.Find("VKCBURST")->data;
+  collection.SetData("SHORT", std::vector<uint8_t>(good.begin(), good.end() - 1));
+  collection.SetData("LONG", std::vector<uint8_t>(1281, 1));
+  collection.SetText("TEXTONLY", "131072,32768,32");
 
   std::unique_ptr<I_Benchmark> loaded(NewBurstBenchmark(0, 0, 0, 0, 0, 0, 0));
   uint64_t value = 0;
@@ -268,8 +269,8 @@ TEST_F(BurstTest, GetResultAnswersRatesAbove32Bits) {
                            0,    0,    0x10, 0x27, 0, 0, 0x10, 0x27, 0,    0,    0x10, 0x27, 0,    0,
                            0x10, 0x27, 0,    0,    1, 0, 0,    0,    0,    0,    0,    0};
   std::memcpy(block.data() + 40, entry, sizeof entry);
-  testing::FakeCollection collection;
-  collection.PutBinary("VKCBURST", block);
+  testing::MemoryCollection collection;
+  collection.SetData("VKCBURST", block);
   std::unique_ptr<I_Benchmark> loaded(NewBurstBenchmark(0, 0, 0, 0, 0, 0, 0));
   ASSERT_TRUE(loaded->Load(&collection, "VKCBURST"));
   uint64_t value = 0;

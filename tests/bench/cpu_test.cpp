@@ -8,10 +8,10 @@
 #include "bench/benchmark.h"
 #include "benchwait.h"
 #include "drive/littleendian.h"
-#include "fakecollection.h"
 #include "logcapture.h"
 #include "support/fakeclock.h"
 #include "support/fakedrive.h"
+#include "support/memorycollection.h"
 #include "support/scriptedcputimes.h"
 
 namespace vesk {
@@ -45,9 +45,9 @@ class CpuTest : public ::testing::Test {
   }
 
   std::vector<uint8_t> SavedBlock() {
-    testing::FakeCollection collection;
+    testing::MemoryCollection collection;
     EXPECT_TRUE(cpu->Save(&collection, "VKCCPU"));
-    return *collection.records["VKCCPU"].binary;
+    return collection.Find("VKCCPU")->data;
   }
 
   testing::FakeClock clock;
@@ -209,13 +209,13 @@ TEST_F(CpuTest, ProgressMeasuresTimeAgainstThePlannedDuration) {
 TEST_F(CpuTest, SaveAndLoad) {
   times.PushLoads({2.0, 1.0, 3.0, 2.5, 1.5, 15.0, 14.0, 17.0, 15.5, 12.0});
   ASSERT_EQ(Run(), kDone);
-  testing::FakeCollection collection;
+  testing::MemoryCollection collection;
   ASSERT_TRUE(cpu->Save(&collection, nullptr));
-  ASSERT_EQ(collection.records.count("CPU,65536,5000,5000"), 1u);
-  EXPECT_EQ(collection.records["CPU,65536,5000,5000"].text, "65536,5000,5000");
-  auto good = *collection.records["CPU,65536,5000,5000"].binary;
-  collection.PutBinary("SHORT", std::vector<uint8_t>(39, 0));
-  collection.PutBinary("LONG", std::vector<uint8_t>(41, 0));
+  ASSERT_NE(collection.Find("CPU,65536,5000,5000"), nullptr);
+  EXPECT_EQ(*collection.Find("CPU,65536,5000,5000")->text, "65536,5000,5000");
+  auto good = collection.Find("CPU,65536,5000,5000")->data;
+  collection.SetData("SHORT", std::vector<uint8_t>(39, 0));
+  collection.SetData("LONG", std::vector<uint8_t>(41, 0));
 
   std::unique_ptr<I_Benchmark> loaded(NewCpuBenchmark(0, 0, 0));
   for (const char* key : {"SHORT", "LONG", "MISSING"}) {

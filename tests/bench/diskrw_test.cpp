@@ -5,10 +5,10 @@
 #include "bench/benchmark.h"
 #include "benchwait.h"
 #include "drive/littleendian.h"
-#include "fakecollection.h"
 #include "logcapture.h"
 #include "support/fakeclock.h"
 #include "support/fakedrive.h"
+#include "support/memorycollection.h"
 
 namespace vesk {
 namespace {
@@ -220,19 +220,19 @@ TEST_F(DiskRwTest, ZonesBeyond32BitSectors) {
 
 TEST_F(DiskRwTest, SaveAndLoad) {
   ASSERT_EQ(Run(0, 1, 65536, 64, 4 * MiB, 4 * MiB), kDone);
-  testing::FakeCollection collection;
+  testing::MemoryCollection collection;
   ASSERT_TRUE(rw->Save(&collection, nullptr));
   const std::string key = "RWBENCH,0,1,64,65536,4194304,8388608";
-  ASSERT_EQ(collection.records.count(key), 1u);
-  EXPECT_EQ(collection.records[key].text, "0,1,64,65536,4194304,8388608,8");
-  auto block = *collection.records[key].binary;
+  ASSERT_NE(collection.Find(key), nullptr);
+  EXPECT_EQ(*collection.Find(key)->text, "0,1,64,65536,4194304,8388608,8");
+  auto block = collection.Find(key)->data;
   ASSERT_EQ(block.size(), 8u * 32);
   EXPECT_EQ(ReadLe64(block.data() + 32), Result(kPosition, 1));
   for (size_t at : {8, 12, 16, 20}) EXPECT_EQ(ReadLe32(block.data() + at), 655360000u) << at;
   EXPECT_EQ(ReadLe32(block.data() + 28), 0u);
 
-  collection.PutBinary("EMPTY", {});
-  collection.PutBinary("ODD", std::vector<uint8_t>(48, 0));
+  collection.SetData("EMPTY", {});
+  collection.SetData("ODD", std::vector<uint8_t>(48, 0));
   std::unique_ptr<I_Benchmark> loaded(NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0));
   ASSERT_TRUE(loaded->Load(&collection, key.c_str()));
   EXPECT_EQ(loaded->GetState(), kRunning);  // loading does not finish a test

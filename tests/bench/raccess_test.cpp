@@ -6,9 +6,9 @@
 #include "bench/positiongenerator.h"
 #include "benchwait.h"
 #include "drive/littleendian.h"
-#include "fakecollection.h"
 #include "support/fakeclock.h"
 #include "support/fakedrive.h"
+#include "support/memorycollection.h"
 
 namespace vesk {
 namespace {
@@ -152,20 +152,20 @@ TEST_F(RAccessTest, StoppedRunAnswersNoResults) {
 
 TEST_F(RAccessTest, SaveAndLoad) {
   ASSERT_EQ(Run(), kDone);
-  testing::FakeCollection collection;
+  testing::MemoryCollection collection;
   ASSERT_TRUE(access->Save(&collection, nullptr));
-  ASSERT_EQ(collection.records.count("RACCESS,512"), 1u);
-  EXPECT_EQ(collection.records["RACCESS,512"].text, "512");
-  auto block = *collection.records["RACCESS,512"].binary;
+  ASSERT_NE(collection.Find("RACCESS,512"), nullptr);
+  EXPECT_EQ(*collection.Find("RACCESS,512")->text, "512");
+  auto block = collection.Find("RACCESS,512")->data;
   ASSERT_EQ(block.size(), 32u);
   EXPECT_EQ(ReadLe64(block.data() + 0), 3579545u);
   for (size_t at : {8, 12, 16, 20}) EXPECT_EQ(ReadLe32(block.data() + at), 71591u) << at;
   EXPECT_EQ(ReadLe32(block.data() + 24), 0u);
   EXPECT_EQ(ReadLe32(block.data() + 28), 0u);
 
-  collection.PutBinary("EMPTY", {});
-  collection.PutBinary("SHORT", std::vector<uint8_t>(31, 0));
-  collection.PutBinary("LONG", std::vector<uint8_t>(33, 0));
+  collection.SetData("EMPTY", {});
+  collection.SetData("SHORT", std::vector<uint8_t>(31, 0));
+  collection.SetData("LONG", std::vector<uint8_t>(33, 0));
   std::unique_ptr<I_Benchmark> loaded(NewRAccessBenchmark(0, 0));
   for (const char* key : {"EMPTY", "SHORT", "LONG", "MISSING"}) {
     EXPECT_FALSE(loaded->Load(&collection, key)) << key;
