@@ -15,6 +15,8 @@ function(vesk_library target)
     if(ARG_QT)
       set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON
                             AUTOUIC_SEARCH_PATHS ${ARG_DIR})
+      # The windows' headers include their generated form classes, also where tests include them.
+      target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
     endif()
   else()
     add_library(${target} INTERFACE)

@@ -3,11 +3,26 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
+#include <memory>
+
+#include "support/guiapplication.h"
+
+namespace {
+
+vesk::testing::ApplicationFactory applicationFactory = nullptr;
+
+}  // namespace
+
+bool vesk::testing::SetTestApplicationFactory(ApplicationFactory factory) {
+  applicationFactory = factory;
+  return true;
+}
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
+  std::unique_ptr<QApplication> application(applicationFactory ? applicationFactory(argc, argv)
+                                                               : new QApplication(argc, argv));
+  application->setQuitOnLastWindowClosed(false);
   // Qt sets the user's locale; the program's files are written with C-locale numbers.
   std::setlocale(LC_NUMERIC, "C");
   testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,16 @@
+#include <clocale>
+
+#include "app/application.h"
+#include "app/environment.h"
+#include "app/startup.h"
+#include "app/tracefile.h"
+
+int main(int argc, char** argv) {
+  vesk::TraceFile trace;
+  trace.Create(vesk::kTraceFileName);
+  // Qt needs its application object for the refusal boxes and the screen test.
+  vesk::VeskApplication application(argc, argv);
+  // Qt has set the user's locale; the program's files are written with C-locale numbers.
+  std::setlocale(LC_NUMERIC, "C");
+  return vesk::StartUp(application, trace, vesk::SystemEnvironment());
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ui_mainform.h"
+
+namespace vesk {
+
+// What the refresh saw of one listed drive, so that the test run can refuse a drive that is no longer
+// the one the user picked: the list text as CP936 bytes and the identity of the device behind it.
+struct ListedDrive {
+  std::string text;
+  dev_t device = 0;
+  uint64_t diskseq = 0;  // 0 where the kernel keeps none
+};
+
+// The main window: the drive list, the test options and the buttons of the program.
+class TVeskMain : public QDialog, public Ui::TVeskMain {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxLines = 256;
+  // Drive numbers the refresh tries, in ascending order.
+  static constexpr uint32_t kDriveNumbersProbed = 31;
+
+  TVeskMain();
+
+  void RefreshDriveList();
+  void FormCreate();
+  void BtnRefreshClick();
+  void cbDeviceChange();
+  void lbTolvarClick();
+  void btHelpClick();
+
+  // Line i of cbDevice shows physical drive driveNumber[i], as listedDrive[i] describes it.
+  std::array<int32_t, kMaxLines> driveNumber{};
+  std::array<ListedDrive, kMaxLines> listedDrive{};
+
+  // Set at program start; the first refresh of the process logs to "veskinit.log" and clears it.
+  static inline bool firstRefresh = true;
+
+  // Test run (testrun.cpp) members are declared here once they exist; BtnRunTest stays unconnected
+  // until then.
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormClose();
+};
+
+// The one main window, created first at start-up.
+extern TVeskMain* VeskMain;
+
+}  // namespace vesk

@@ -1,0 +1,120 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/application.h"
+#include "app/environment.h"
+#include "app/formlicense.h"
+#include "app/mainform.h"
+#include "app/runtest.h"
+#include "app/tracefile.h"
+#include "net/frmupload.h"
+#include "views/dialogs.h"
+
+namespace vesk {
+namespace {
+
+const char* const kCaption = "Vesk";
+const char* const kStaleLibraryFile = "00000001.VKL";
+
+const char* const kRefusalSystem = "Vesk 要求使用 Windows 2000 或 Windows XP ";
+const char* const kRefusalRights = "您必须登录为管理员身份使用 Vesk。";
+const char* const kRefusalScreen = "Vesk 要求最小屏幕分辨率为 800x600。";
+
+constexpr int kMinimumScreenWidth = 800;
+constexpr int kMinimumScreenHeight = 600;
+
+int Refuse(const char* text) {
+  Dialogs().SystemMessageBox(text, kCaption);
+  return 0;
+}
+
+// An exception in a window's creation handler is shown and the remaining windows are still created.
+void RunCreationHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& exception) {
+    Dialogs().ShowException(exception.what());
+  }
+}
+
+void CreateWindows() {
+  VeskMain = new TVeskMain;
+  RunCreationHandler([] { VeskMain->FormCreate(); });
+  VeskMain->show();
+  frmLicense = new TfrmLicense;
+  RunCreationHandler([] { frmLicense->FormCreate(); });
+  RunTestForm = new TRunTestForm;
+  formUpload = new TformUpload;
+}
+
+template <typename Window>
+void Destroy(Window*& window) {
+  delete window;
+  window = nullptr;
+}
+
+void DestroyWindows() {
+  Destroy(formUpload);
+  Destroy(RunTestForm);
+  Destroy(frmLicense);
+  Destroy(VeskMain);
+}
+
+struct EscapedException {
+  std::string message;
+};
+
+void RethrowEscaped(VeskApplication& application) {
+  if (std::optional<std::string> message = application.TakeEscapedException())
+    throw EscapedException{*message};
+}
+
+}  // namespace
+
+int StartUp(VeskApplication& application, TraceFile& trace, I_StartupEnvironment& environment) {
+  if (environment.KernelName() != "Linux") return Refuse(kRefusalSystem);
+  // Opening block devices for raw I/O needs root.
+  if (environment.EffectiveUserId() != 0) return Refuse(kRefusalRights);
+  trace.Line("屏幕大小");
+  QSize screen = environment.PrimaryScreenSize();
+  if (screen.height() < kMinimumScreenHeight || screen.width() < kMinimumScreenWidth)
+    return Refuse(kRefusalScreen);
+  trace.Line("增加设置大小");
+  EnlargeWorkingSet();
+  unlink(kStaleLibraryFile);
+
+  std::optional<std::string> failure;
+  try {
+    // The application object exists since before the checks; the lines keep the trace's shape.
+    trace.Line("Application->Initialize();");
+    trace.Line("Application->Title");
+    application.setApplicationName(kCaption);
+    TVeskMain::firstRefresh = true;
+    CreateWindows();
+    RethrowEscaped(application);
+    trace.Line("Application->Run()");
+    application.exec();
+    RethrowEscaped(application);
+  } catch (const EscapedException& escaped) {
+    failure = escaped.message;
+  } catch (const std::exception& exception) {
+    failure = exception.what();
+  } catch (...) {
+    failure = kUnknownExceptionText;
+  }
+  if (failure) {
+    trace.Line("Exception");
+    Dialogs().ShowException(failure->c_str());
+  }
+  DestroyWindows();
+  trace.Close();
+  return 0;
+}
+
+}  // namespace vesk
