@@ -1,19 +1,52 @@
+#include <string>
+
 #include "app/mainform.h"
+#include "drive/hardwarequery.h"
+#include "drive/runlog.h"
+#include "drive/version.h"
+#include "views/qtext.h"
 
 namespace vesk {
+namespace {
+
+// The device classes whose installed devices every refresh dumps into the run log, in this order;
+// "hdc" is the class of disk controllers.
+const char* const kHardwareClasses[] = {"Processor", "ide", "hdc", "usb", "1394", "SCSI", "ATA", "System"};
+// ACPI devices are asked for in every class but the last.
+constexpr int kClassesWithAcpi = 7;
+
+}  // namespace
 
 void TVeskMain::FormCreate() {
+  std::string caption = ToCp936(windowTitle()) + " RW 版本 " + GetFileVersionString(kProgramFile);
+  setWindowTitle(FromCp936(caption));
   RefreshDriveList();
 }
 
 void TVeskMain::RefreshDriveList() {
   while (cbDevice->count() > 0) cbDevice->removeItem(0);
-  // The drives of the catalogue and the hardware dump into the run log join here.
+  // A run log still open (a test run that failed) takes the lines and is closed below.
+  OpenLog(firstRefresh ? "veskinit.log" : "veskrefresh.log");
+  firstRefresh = false;
+  // Captions and device names are text, never formats: they may hold a '%'.
+  LogPrint("%s", ToCp936(windowTitle()).c_str());
+  int classIndex = 0;
+  for (const char* className : kHardwareClasses) {
+    I_VeskHardwareQuery* query = newHardwareQuery();
+    query->AddClass(className);
+    LogPrint("%s", className);
+    for (const char* name = query->First(classIndex < kClassesWithAcpi); name; name = query->Next())
+      LogPrint("%s", name);
+    delete query;
+    ++classIndex;
+  }
+  // The drives of the catalogue join here.
   if (cbDevice->count() > 0) cbDevice->setCurrentIndex(0);
   cbDeviceChange();
   // Both are hidden only in the layout; from the first refresh on they are always shown.
   rbFull->setVisible(true);
   cbWrite->setVisible(true);
+  CloseLog();
 }
 
 void TVeskMain::cbDeviceChange() {

@@ -6,6 +6,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cerrno>
+
+#include "drive/runlog.h"
 
 namespace vesk {
 namespace {
@@ -42,7 +45,9 @@ void EnlargeWorkingSet() {
   if (getrlimit(RLIMIT_MEMLOCK, &limit) != 0) return;
   limit.rlim_cur = Raised(limit.rlim_cur);
   limit.rlim_max = Raised(limit.rlim_max);
-  setrlimit(RLIMIT_MEMLOCK, &limit);
+  // No run log is open during start-up, so the line is dropped: the failure changes nothing visible.
+  if (setrlimit(RLIMIT_MEMLOCK, &limit) != 0)
+    LogPrint("** SetProcessWorkingSetSize 错误 %u", unsigned(errno));
 }
 
 }  // namespace vesk

@@ -5,8 +5,10 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "drive/hardwarequery.h"
 #include "ui_mainform.h"
 
 namespace vesk {
@@ -40,6 +42,9 @@ class TVeskMain : public QDialog, public Ui::TVeskMain {
   // Line i of cbDevice shows physical drive driveNumber[i], as listedDrive[i] describes it.
   std::array<int32_t, kMaxLines> driveNumber{};
   std::array<ListedDrive, kMaxLines> listedDrive{};
+
+  // Where the refresh asks for the installed devices (tests point it at a fake tree).
+  std::function<I_VeskHardwareQuery*()> newHardwareQuery = [] { return NewHardwareQuery(); };
 
   // Set at program start; the first refresh of the process logs to "veskinit.log" and clears it.
   static inline bool firstRefresh = true;

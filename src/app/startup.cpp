@@ -12,8 +12,8 @@
 #include "app/formlicense.h"
 #include "app/mainform.h"
 #include "app/runtest.h"
-#include "app/tracefile.h"
 #include "net/frmupload.h"
+#include "platform/textfile.h"
 #include "views/dialogs.h"
 
 namespace vesk {
@@ -28,6 +28,11 @@ const char* const kRefusalScreen = "Vesk 要求最小屏幕分辨率为 800x600�
 
 constexpr int kMinimumScreenWidth = 800;
 constexpr int kMinimumScreenHeight = 600;
+
+// A trace line that cannot be written is lost; start-up goes on.
+void Trace(TextFile& trace, const char* line) {
+  trace.Write(std::string(line) + "\n");
+}
 
 int Refuse(const char* text) {
   Dialogs().SystemMessageBox(text, kCaption);
@@ -77,28 +82,28 @@ void RethrowEscaped(VeskApplication& application) {
 
 }  // namespace
 
-int StartUp(VeskApplication& application, TraceFile& trace, I_StartupEnvironment& environment) {
+int StartUp(VeskApplication& application, TextFile& trace, I_StartupEnvironment& environment) {
   if (environment.KernelName() != "Linux") return Refuse(kRefusalSystem);
   // Opening block devices for raw I/O needs root.
   if (environment.EffectiveUserId() != 0) return Refuse(kRefusalRights);
-  trace.Line("屏幕大小");
+  Trace(trace, "屏幕大小");
   QSize screen = environment.PrimaryScreenSize();
   if (screen.height() < kMinimumScreenHeight || screen.width() < kMinimumScreenWidth)
     return Refuse(kRefusalScreen);
-  trace.Line("增加设置大小");
+  Trace(trace, "增加设置大小");
   EnlargeWorkingSet();
   unlink(kStaleLibraryFile);
 
   std::optional<std::string> failure;
   try {
     // The application object exists since before the checks; the lines keep the trace's shape.
-    trace.Line("Application->Initialize();");
-    trace.Line("Application->Title");
+    Trace(trace, "Application->Initialize();");
+    Trace(trace, "Application->Title");
     application.setApplicationName(kCaption);
     TVeskMain::firstRefresh = true;
     CreateWindows();
     RethrowEscaped(application);
-    trace.Line("Application->Run()");
+    Trace(trace, "Application->Run()");
     application.exec();
     RethrowEscaped(application);
   } catch (const EscapedException& escaped) {
@@ -109,7 +114,7 @@ int StartUp(VeskApplication& application, TraceFile& trace, I_StartupEnvironment
     failure = kUnknownExceptionText;
   }
   if (failure) {
-    trace.Line("Exception");
+    Trace(trace, "Exception");
     Dialogs().ShowException(failure->c_str());
   }
   DestroyWindows();

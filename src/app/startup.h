@@ -3,7 +3,7 @@
 namespace vesk {
 
 class I_StartupEnvironment;
-class TraceFile;
+class TextFile;
 class VeskApplication;
 
 inline constexpr const char* kTraceFileName = "init.log";
@@ -11,6 +11,6 @@ inline constexpr const char* kTraceFileName = "init.log";
 // Runs the program from its environment checks to the end of its message loop: a refused check
 // shows its plain box and ends at once; otherwise the windows are created, the loop runs until the
 // main window is closed, and the windows are destroyed again. Answers the exit code, always 0.
-int StartUp(VeskApplication& application, TraceFile& trace, I_StartupEnvironment& environment);
+int StartUp(VeskApplication& application, TextFile& trace, I_StartupEnvironment& environment);
 
 }  // namespace vesk

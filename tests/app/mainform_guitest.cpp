@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "support/workdir.h"
 #include "vesk_config.h"
 #include "views/qtext.h"
 
@@ -60,6 +65,84 @@ TEST(MainWindow, EscapeLeavesTheWindowOpen) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&window, &escape);
   EXPECT_TRUE(window.isVisible());
+}
+
+// Installed devices by class, as the refresh asks for them; records every question.
+class FakeHardwareQuery : public I_VeskHardwareQuery {
+ public:
+  FakeHardwareQuery(const std::map<std::string, std::vector<std::string>>& devices,
+                    std::vector<std::string>& asked)
+      : devices_(devices), asked_(asked) {}
+  void AddClass(const char* className) override { class_ += className; }
+  const char* First(int withAcpi) override {
+    asked_.push_back(class_ + (withAcpi ? " acpi" : ""));
+    next_ = 0;
+    return Next();
+  }
+  const char* Next() override {
+    auto found = devices_.find(class_);
+    if (found == devices_.end() || next_ >= found->second.size()) return nullptr;
+    return found->second[next_++].c_str();
+  }
+
+ private:
+  const std::map<std::string, std::vector<std::string>>& devices_;
+  std::vector<std::string>& asked_;
+  std::string class_;
+  size_t next_ = 0;
+};
+
+class DriveListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TVeskMain::firstRefresh = true;
+    window.newHardwareQuery = [this] { return new FakeHardwareQuery(devices, asked); };
+  }
+
+  testing::WorkingDirectory directory;
+  std::map<std::string, std::vector<std::string>> devices;
+  std::vector<std::string> asked;
+  TVeskMain window;
+};
+
+TEST_F(DriveListTest, CaptionCarriesTheVersion) {
+  // The version lookup finds the program file in the working directory: this test program, whose
+  // version block is the program's.
+  std::filesystem::copy_file("/proc/self/exe", "vesk");
+  window.FormCreate();
+  EXPECT_EQ(ToCp936(window.windowTitle()), std::string("Vesk RW 版本 ") + VESK_VERSION_TEXT);
+}
+
+TEST_F(DriveListTest, MissingVersionLeavesTheCaptionEndingInItsBlank) {
+  window.FormCreate();
+  EXPECT_EQ(ToCp936(window.windowTitle()), "Vesk RW 版本 ");
+}
+
+TEST_F(DriveListTest, RefreshDumpsCaptionAndHardwareClassesIntoTheRunLog) {
+  devices = {{"Processor", {"CPU 100% busy @ %s%n 2.00GHz"}},
+             {"hdc", {"SATA AHCI", "IDE %d"}},
+             {"System", {"Bridge"}}};
+  window.FormCreate();
+  EXPECT_EQ(asked, (std::vector<std::string>{"Processor acpi", "ide acpi", "hdc acpi", "usb acpi",
+                                             "1394 acpi", "SCSI acpi", "ATA acpi", "System"}));
+  std::string caption = ToCp936(window.windowTitle());
+  const std::string dump =
+      "Processor\r\nCPU 100% busy @ %s%n 2.00GHz\r\nide\r\nhdc\r\nSATA AHCI\r\nIDE %d\r\nusb\r\n1394\r\n"
+      "SCSI\r\nATA\r\nSystem\r\nBridge\r\n";
+  EXPECT_EQ(testing::WorkingDirectory::Read("veskinit.log"), caption + "\r\n" + dump);
+  EXPECT_FALSE(testing::WorkingDirectory::Exists("veskrefresh.log"));
+
+  devices["hdc"] = {"NVMe"};
+  window.BtnRefresh->click();
+  window.BtnRefresh->click();
+  EXPECT_EQ(testing::WorkingDirectory::Read("veskrefresh.log"),
+            caption +
+                "\r\nProcessor\r\nCPU 100% busy @ %s%n 2.00GHz\r\nide\r\nhdc\r\nNVMe\r\nusb\r\n1394\r\n"
+                "SCSI\r\nATA\r\nSystem\r\nBridge\r\n")
+      << "each later refresh rewrites the file";
+  EXPECT_EQ(testing::WorkingDirectory::Read("veskinit.log"), caption + "\r\n" + dump);
+  EXPECT_TRUE(window.rbFull->isVisibleTo(&window));
+  EXPECT_TRUE(window.cbWrite->isVisibleTo(&window));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "app/formlicense.h"
 #include "app/mainform.h"
 #include "app/runtest.h"
-#include "app/tracefile.h"
 #include "net/frmupload.h"
+#include "platform/textfile.h"
 #include "support/fakedialogs.h"
 #include "support/workdir.h"
 
@@ -68,8 +68,8 @@ class StartUpTest : public ::testing::Test {
       VeskMain->close();
     });
     closer.start(0);
-    TraceFile trace;
-    trace.Create(kTraceFileName);
+    TextFile trace;
+    trace.Open(kTraceFileName, TextFile::Mode::kTruncate);
     return StartUp(*static_cast<VeskApplication*>(qApp), trace, environment);
   }
 

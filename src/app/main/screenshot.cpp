@@ -12,7 +12,7 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "app/startup.h"
-#include "app/tracefile.h"
+#include "platform/textfile.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
     return 2;
   }
-  vesk::TraceFile trace;
-  trace.Create(vesk::kTraceFileName);
+  vesk::TextFile trace;
+  trace.Open(vesk::kTraceFileName, vesk::TextFile::Mode::kTruncate);
   vesk::VeskApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   folder = QString::fromLocal8Bit(argv[1]);
