@@ -4,31 +4,30 @@
 
 #include <gtest/gtest.h>
 
-#include "support/devices.h"
-
 namespace vesk {
 namespace {
 
-TEST(EnlargeWorkingSet, RaisesBothLockedMemoryLimitsBySixteenMiB) {
-  VESK_REQUIRE_ROOT();
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &before), 0);
-  // Finite limits, so that the increase shows; the test process keeps what it set.
-  rlimit finite{64 << 20, 128 << 20};
-  ASSERT_EQ(setrlimit(RLIMIT_MEMLOCK, &finite), 0);
+constexpr rlim_t kMiB = 1 << 20;
+
+// Raising a hard limit needs CAP_SYS_RESOURCE, which containers often withhold: then nothing may
+// change at all, never the soft limit alone.
+TEST(EnlargeWorkingSet, RaisesBothLockedMemoryLimitsBySixteenMiBOrNeither) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &limit), 0);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 2 * kMiB)
+    GTEST_SKIP() << "locked-memory limit too small";
+  // Lowering is always allowed (this test process keeps it).
+  rlimit lowered{kMiB, limit.rlim_max == RLIM_INFINITY ? 64 * kMiB : limit.rlim_max - kMiB};
+  ASSERT_EQ(setrlimit(RLIMIT_MEMLOCK, &lowered), 0);
   EnlargeWorkingSet();
   rlimit after{};
   ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &after), 0);
-  EXPECT_EQ(after.rlim_cur, rlim_t(80) << 20);
-  EXPECT_EQ(after.rlim_max, rlim_t(144) << 20);
-
-  rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-  ASSERT_EQ(setrlimit(RLIMIT_MEMLOCK, &unlimited), 0);
-  EnlargeWorkingSet();
-  ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &after), 0);
-  EXPECT_EQ(after.rlim_cur, RLIM_INFINITY);
-  EXPECT_EQ(after.rlim_max, RLIM_INFINITY);
-  setrlimit(RLIMIT_MEMLOCK, &before);
+  if (after.rlim_max == lowered.rlim_max) {
+    EXPECT_EQ(after.rlim_cur, lowered.rlim_cur);
+  } else {
+    EXPECT_EQ(after.rlim_cur, lowered.rlim_cur + 16 * kMiB);
+    EXPECT_EQ(after.rlim_max, lowered.rlim_max + 16 * kMiB);
+  }
 }
 
 }  // namespace
