@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drive/devicedump.h"
 #include "drive/runlog.h"
 #include "drive/win2kdisk_impl.h"
 #include "platform/clock.h"
@@ -11,8 +12,6 @@
 namespace vesk {
 namespace {
 
-constexpr uint32_t kMediaTypeRemovable = 11;
-constexpr uint32_t kMediaTypeFixed = 12;
 constexpr uint64_t kLargestOffset = uint64_t(INT64_MAX);
 
 }  // namespace
@@ -76,13 +75,9 @@ void Win2kDisk::Close() {
   ReleaseIdentification();
   hardwareId.clear();
   devicePath.clear();
-  deviceDescriptor.clear();
-  adapterDescriptor.clear();
   writeEnabled = 0;
   nextSector = 0;
   bytesPerSector = 0;
-  deviceDescriptorSize = 0;
-  std::memset(descriptionText, 0, sizeof descriptionText);
   drive = CatalogueEntry{};
   removable = false;
   openForWriting = false;
@@ -104,9 +99,7 @@ uint32_t Win2kDisk::GetBytesPerSector() {
     LogPrint("介质块大小 %d: 错误 IOCTL_DISK_GET_DRIVE_GEOMETRY", int(driveIndex));
     return 0;
   }
-  LogPrint("介质块大小 %d: cyl %llu, type %u, tpc %u, spt %u, bps %u", int(driveIndex),
-           (unsigned long long)(geometry.sizeBytes / geometry.logicalSectorSize),
-           removable ? kMediaTypeRemovable : kMediaTypeFixed, 1u, 1u, geometry.logicalSectorSize);
+  LogGeometryLine(driveIndex, geometry.sizeBytes, geometry.logicalSectorSize, removable);
   return geometry.logicalSectorSize;
 }
 
