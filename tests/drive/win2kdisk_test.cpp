@@ -243,6 +243,7 @@ TEST_F(Win2kDiskTest, ADriveThatDoesNotOpenIsNullWithoutALogLine) {
   FakeDisk disk;
   disk.openError = EACCES;
   platform_.AddDisk(disk);
+  Open(0);  // the first opening in the process writes the one-time dump of all disks
   NewLines();
   EXPECT_EQ(Open(0), nullptr);
   EXPECT_EQ(Open(1), nullptr);  // beyond the catalogue
