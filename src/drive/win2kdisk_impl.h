@@ -51,6 +51,7 @@ class Win2kDisk final : public I_VeskDevice {
   // How often a transfer had to move the file pointer, i.e. did not start at nextSector.
   uint64_t SeekCount() const { return seekCount; }
   uint64_t NextSector() const { return nextSector; }
+  void* IoBuffer() const { return ioBuffer.data(); }
 
  private:
   // Identification (win2kdisk_identity.cpp): the one-time dump of all disks at the first opening
