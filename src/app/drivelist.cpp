@@ -1,9 +1,11 @@
 #include <string>
 
 #include "app/mainform.h"
+#include "drive/drivedescription.h"
 #include "drive/hardwarequery.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
+#include "drive/win2kdisk.h"
 #include "views/qtext.h"
 
 namespace vesk {
@@ -14,6 +16,9 @@ namespace {
 const char* const kHardwareClasses[] = {"Processor", "ide", "hdc", "usb", "1394", "SCSI", "ATA", "System"};
 // ACPI devices are asked for in every class but the last.
 constexpr int kClassesWithAcpi = 7;
+
+constexpr uint32_t kListIoBufferBytes = 65536;
+constexpr uint32_t kProbeIoBufferBytes = 32768;
 
 }  // namespace
 
@@ -40,7 +45,20 @@ void TVeskMain::RefreshDriveList() {
     delete query;
     ++classIndex;
   }
-  // The drives of the catalogue join here.
+  // Drives that do not open are skipped: lines stay dense, driveNumber maps them to drive numbers.
+  for (uint32_t number = 0; number < kDriveNumbersProbed; ++number) {
+    I_VeskDevice* drive = NewWin2kDisk(number, nullptr, kListIoBufferBytes);
+    if (!drive) continue;
+    char text[kDriveDescriptionBufferSize] = {};
+    FormatDriveDescription(drive, text);
+    int line = cbDevice->count();
+    cbDevice->addItem(FromCp936(text));
+    driveNumber[line] = int32_t(number);
+    DriveIdentity identity;
+    OpenedDriveIdentity(drive, &identity);
+    listedDrive[line] = {text, identity.deviceNumber, identity.diskseq};
+    delete drive;
+  }
   if (cbDevice->count() > 0) cbDevice->setCurrentIndex(0);
   cbDeviceChange();
   // Both are hidden only in the layout; from the first refresh on they are always shown.
@@ -52,6 +70,13 @@ void TVeskMain::RefreshDriveList() {
 void TVeskMain::cbDeviceChange() {
   cbWrite->setEnabled(false);
   cbWrite->setChecked(false);
+  int line = cbDevice->currentIndex();
+  if (line < 0 || line >= cbDevice->count()) return;
+  // The probe applies the write-safety rule only: it opens nothing for writing and holds nothing.
+  I_VeskDevice* drive = NewWin2kDisk(uint32_t(driveNumber[line]), nullptr, kProbeIoBufferBytes);
+  if (!drive) return;
+  if (drive->EnableWrite(1, drive->GetBytesPerSector(), 0)) cbWrite->setEnabled(true);
+  delete drive;
 }
 
 }  // namespace vesk

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -17,7 +15,7 @@ namespace vesk {
 // the one the user picked: the list text as CP936 bytes and the identity of the device behind it.
 struct ListedDrive {
   std::string text;
-  dev_t device = 0;
+  uint64_t device = 0;   // dev_t
   uint64_t diskseq = 0;  // 0 where the kernel keeps none
 };
 

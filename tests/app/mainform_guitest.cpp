@@ -1,13 +1,21 @@
 #include "app/mainform.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/sysmacros.h>
+
 #include <QKeyEvent>
+#include <cerrno>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "drive/drivedescription.h"
+#include "drive/win2kdisk.h"
+#include "support/fakedriveplatform.h"
 #include "support/workdir.h"
 #include "vesk_config.h"
 #include "views/qtext.h"
@@ -100,6 +108,7 @@ class DriveListTest : public ::testing::Test {
   }
 
   testing::WorkingDirectory directory;
+  testing::FakeDrivePlatform platform;
   std::map<std::string, std::vector<std::string>> devices;
   std::vector<std::string> asked;
   TVeskMain window;
@@ -129,20 +138,98 @@ TEST_F(DriveListTest, RefreshDumpsCaptionAndHardwareClassesIntoTheRunLog) {
   const std::string dump =
       "Processor\r\nCPU 100% busy @ %s%n 2.00GHz\r\nide\r\nhdc\r\nSATA AHCI\r\nIDE %d\r\nusb\r\n1394\r\n"
       "SCSI\r\nATA\r\nSystem\r\nBridge\r\n";
-  EXPECT_EQ(testing::WorkingDirectory::Read("veskinit.log"), caption + "\r\n" + dump);
+  // Opening the drives adds the drives' own lines after the dump.
+  EXPECT_THAT(testing::WorkingDirectory::Read("veskinit.log"),
+              ::testing::StartsWith(caption + "\r\n" + dump));
   EXPECT_FALSE(testing::WorkingDirectory::Exists("veskrefresh.log"));
 
   devices["hdc"] = {"NVMe"};
   window.BtnRefresh->click();
   window.BtnRefresh->click();
-  EXPECT_EQ(testing::WorkingDirectory::Read("veskrefresh.log"),
-            caption +
-                "\r\nProcessor\r\nCPU 100% busy @ %s%n 2.00GHz\r\nide\r\nhdc\r\nNVMe\r\nusb\r\n1394\r\n"
-                "SCSI\r\nATA\r\nSystem\r\nBridge\r\n")
+  EXPECT_THAT(
+      testing::WorkingDirectory::Read("veskrefresh.log"),
+      ::testing::StartsWith(
+          caption + "\r\nProcessor\r\nCPU 100% busy @ %s%n 2.00GHz\r\nide\r\nhdc\r\nNVMe\r\nusb\r\n1394\r\n"
+                    "SCSI\r\nATA\r\nSystem\r\nBridge\r\n"))
       << "each later refresh rewrites the file";
-  EXPECT_EQ(testing::WorkingDirectory::Read("veskinit.log"), caption + "\r\n" + dump);
+  EXPECT_THAT(testing::WorkingDirectory::Read("veskinit.log"),
+              ::testing::StartsWith(caption + "\r\n" + dump));
   EXPECT_TRUE(window.rbFull->isVisibleTo(&window));
   EXPECT_TRUE(window.cbWrite->isVisibleTo(&window));
+}
+
+TEST_F(DriveListTest, LinesMapToTheDrivesThatOpen) {
+  platform.AddDisk();
+  platform.AddDisk().openError = EACCES;
+  platform.AddDisk();
+  window.FormCreate();
+  ASSERT_EQ(window.cbDevice->count(), 2);
+  EXPECT_EQ(window.cbDevice->currentIndex(), 0);
+  const uint32_t listed[] = {0, 2};
+  for (int line = 0; line < 2; ++line) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(window.driveNumber[line], int32_t(listed[line]));
+    const ListedDrive& drive = window.listedDrive[line];
+    EXPECT_EQ(window.cbDevice->itemText(line), FromCp936(drive.text));
+    std::unique_ptr<I_VeskDevice> opened(NewWin2kDisk(listed[line], nullptr, 65536));
+    char text[kDriveDescriptionBufferSize] = {};
+    FormatDriveDescription(opened.get(), text);
+    EXPECT_EQ(drive.text, text);
+    EXPECT_EQ(drive.device, makedev(8, 16 * listed[line]));
+    EXPECT_EQ(drive.diskseq, listed[line] + 1);
+  }
+}
+
+TEST_F(DriveListTest, DriveNumbersAboveThirtyAreNeverListed) {
+  for (int n = 0; n < 33; ++n) platform.AddDisk().name = "loop" + std::to_string(n);
+  window.FormCreate();
+  ASSERT_EQ(window.cbDevice->count(), 31);
+  EXPECT_EQ(window.driveNumber[30], 30);
+}
+
+TEST_F(DriveListTest, NoDriveLeavesTheListEmptyAndTheWriteBoxDisabled) {
+  platform.AddDisk().openError = EACCES;
+  window.FormCreate();
+  EXPECT_EQ(window.cbDevice->count(), 0);
+  EXPECT_EQ(window.cbDevice->currentIndex(), -1);
+  EXPECT_FALSE(window.cbWrite->isEnabled());
+}
+
+TEST_F(DriveListTest, WriteBoxFollowsTheChosenDriveAndEveryRefreshClearsIt) {
+  platform.AddDisk();                           // nothing on it: writable
+  platform.AddDisk().use = DriveUse::kMounted;  // in use: never written
+  platform.AddDisk().removable = true;          // removable, unused: writable
+  testing::FakeDisk& busy = platform.AddDisk();
+  busy.removable = true;
+  busy.use = DriveUse::kBusy;
+  window.FormCreate();
+  ASSERT_EQ(window.cbDevice->count(), 4);
+  EXPECT_TRUE(window.cbWrite->isEnabled());
+  const bool writable[] = {true, false, true, false};
+  for (int line : {1, 2, 3, 0}) {
+    SCOPED_TRACE(line);
+    window.cbDevice->setCurrentIndex(line);
+    emit window.cbDevice->activated(line);
+    EXPECT_EQ(window.cbWrite->isEnabled(), writable[line]);
+    EXPECT_FALSE(window.cbWrite->isChecked());
+  }
+  window.cbWrite->setChecked(true);
+  window.cbDevice->setCurrentIndex(2);
+  window.BtnRefresh->click();
+  EXPECT_EQ(window.cbDevice->currentIndex(), 0);
+  EXPECT_FALSE(window.cbWrite->isChecked());
+  EXPECT_TRUE(window.cbWrite->isEnabled());
+}
+
+// The list is filled without the write probe running for each new line: the probe runs once, for
+// the line the refresh selects, and neither the listing nor the probe opens a drive for writing
+// or keeps one open.
+TEST_F(DriveListTest, RefreshProbesOnceAndLeavesNoHandleBehind) {
+  for (int n = 0; n < 3; ++n) platform.AddDisk();
+  window.FormCreate();
+  EXPECT_EQ(platform.CountCalls(testing::FakeCall::kOpenForReading), 3u + 1u);
+  EXPECT_EQ(platform.CountCalls(testing::FakeCall::kOpenForWriting), 0u);
+  EXPECT_EQ(platform.OpenHandles(), 0u);
 }
 
 }  // namespace

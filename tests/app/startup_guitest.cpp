@@ -15,6 +15,7 @@
 #include "net/frmupload.h"
 #include "platform/textfile.h"
 #include "support/fakedialogs.h"
+#include "support/fakedriveplatform.h"
 #include "support/workdir.h"
 
 namespace vesk {
@@ -75,6 +76,7 @@ class StartUpTest : public ::testing::Test {
 
   WorkingDirectory directory;
   FakeDialogs dialogs;
+  testing::FakeDrivePlatform platform;
   SeenInLoop seen;
 };
 

@@ -56,7 +56,10 @@ int FakeDrivePlatform::Opened(const CatalogueEntry& drive, bool writable, int* h
   int error = writable ? slot->disk.openForWritingError : slot->disk.openError;
   if (error) return error;
   *handle = nextHandle_++;
-  handles_[*handle] = {size_t(slot - &disks_[0]), writable};
+  // A deque's elements are not contiguous: the index is found, not subtracted.
+  size_t index = 0;
+  while (&disks_[index] != slot) ++index;
+  handles_[*handle] = {index, writable};
   return 0;
 }
 

@@ -1,0 +1,86 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/mainform.h"
+#include "drive/drivedescription.h"
+#include "drive/win2kdisk.h"
+#include "platform/drivecatalogue.h"
+#include "support/devices.h"
+#include "support/workdir.h"
+#include "views/qtext.h"
+
+namespace vesk {
+namespace {
+
+using testing::LoopDevice;
+
+void NeedApplication() {
+  static int argc = 1;
+  static char name[] = "devtest_app";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication application(argc, argv);
+}
+
+// Whether this process holds any descriptor of the device.
+bool HoldsDevice(const std::string& device) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == device) return true;
+  }
+  return false;
+}
+
+TEST(DriveListDevices, ListsTheLoopDevicesAndLeavesThemUnheld) {
+  VESK_REQUIRE_ROOT();
+  NeedApplication();
+  LoopDevice first(64 << 20), second(32 << 20);
+  ASSERT_TRUE(first.Ok() && second.Ok());
+  SetDriveAllowList({first.Name(), second.Name()});
+  testing::WorkingDirectory directory;
+  {
+    TVeskMain window;
+    window.FormCreate();
+    ASSERT_EQ(window.cbDevice->count(), 2);
+    std::vector<CatalogueEntry> catalogue = SystemDriveCatalogue();
+    ASSERT_EQ(catalogue.size(), 2u);
+    for (int line = 0; line < 2; ++line) {
+      SCOPED_TRACE(catalogue[line].devicePath);
+      const ListedDrive& listed = window.listedDrive[line];
+      EXPECT_EQ(window.driveNumber[line], line);
+      EXPECT_EQ(window.cbDevice->itemText(line), FromCp936(listed.text));
+      std::unique_ptr<I_VeskDevice> drive(NewWin2kDisk(uint32_t(line), nullptr, 65536));
+      ASSERT_TRUE(drive);
+      char text[kDriveDescriptionBufferSize] = {};
+      FormatDriveDescription(drive.get(), text);
+      EXPECT_EQ(listed.text, text);
+      struct stat status {};
+      ASSERT_EQ(stat(catalogue[line].devicePath.c_str(), &status), 0);
+      EXPECT_EQ(listed.device, uint64_t(status.st_rdev));
+      EXPECT_EQ(listed.diskseq, catalogue[line].diskseq);
+    }
+    // An unused loop device without partitions may be written.
+    EXPECT_TRUE(window.cbWrite->isEnabled());
+
+    // The refresh and its write probe leave neither a descriptor nor an exclusive hold behind.
+    for (const LoopDevice* device : {&first, &second}) {
+      EXPECT_FALSE(HoldsDevice(device->Device())) << device->Device();
+      int exclusive = open(device->Device().c_str(), O_RDONLY | O_EXCL);
+      EXPECT_GE(exclusive, 0) << device->Device();
+      if (exclusive >= 0) close(exclusive);
+    }
+  }
+  ClearDriveAllowList();
+}
+
+}  // namespace
+}  // namespace vesk
