@@ -172,7 +172,10 @@ int ReadDriveLayout(DrivePlatform& platform, int handle, const CatalogueEntry& d
   if (LayoutEntriesWithin(header.partitionCount, bufferSize) < header.partitionCount) return ENOBUFS;
   std::memset(bytes, 0, bufferSize);
   std::memcpy(bytes, &header, sizeof header);
-  std::memcpy(bytes + kDriveLayoutEntriesOffset, entries.data(), entries.size() * kPartitionInformationSize);
+  // A blank disk has no entries, and then no array to copy from.
+  if (!entries.empty())
+    std::memcpy(bytes + kDriveLayoutEntriesOffset, entries.data(),
+                entries.size() * kPartitionInformationSize);
   return 0;
 }
 
