@@ -16,7 +16,8 @@ inline constexpr uint32_t kDeviceInfoRecordSize = 56;
 // The buffer every caller of FormatDriveDescription supplies.
 inline constexpr uint32_t kDriveDescriptionBufferSize = 2048;
 
-// The one-line drive text of the drive list, the test run and the CSV export (at most 1938 bytes).
+// The one-line drive text of the drive list, the test run and the CSV export: at most 1943 bytes
+// (mount points of up to 1023 bytes, a description of up to 899), so the 2048-byte buffer holds it.
 void FormatDriveDescription(I_VeskDevice* drive, char* output);
 
 }  // namespace vesk
