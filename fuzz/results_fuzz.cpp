@@ -32,9 +32,9 @@ void Check(bool condition) {
 
 // A folder of the run's own, on tmpfs where there is one (the copies are sealed with fsync). Its
 // name is a plain array, so it is still there for the exit handler that removes the folder.
-char folder[64];
-char inputPath[96];
-char copyPath[96];
+char folder[256];
+char inputPath[300];
+char copyPath[300];
 
 void RemoveFolder() {
   unlink(inputPath);
@@ -42,10 +42,13 @@ void RemoveFolder() {
   rmdir(folder);
 }
 
+// Below VESK_FUZZ_DIR when given (scripts/fuzz removes that also after a crash).
 void MakeFolder() {
   struct stat status;
-  bool shm = stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode);
-  std::snprintf(folder, sizeof folder, "%s/vesk-fuzz-XXXXXX", shm ? "/dev/shm" : "/tmp");
+  const char* parent = std::getenv("VESK_FUZZ_DIR");
+  if (parent == nullptr)
+    parent = stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) ? "/dev/shm" : "/tmp";
+  std::snprintf(folder, sizeof folder, "%s/vesk-fuzz-XXXXXX", parent);
   Check(mkdtemp(folder) != nullptr);
   std::snprintf(inputPath, sizeof inputPath, "%s/input.vkl", folder);
   std::snprintf(copyPath, sizeof copyPath, "%s/copy.vkr", folder);
