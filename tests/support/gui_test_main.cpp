@@ -18,6 +18,11 @@ bool vesk::testing::SetTestApplicationFactory(ApplicationFactory factory) {
   return true;
 }
 
+// Allocations that Qt, fontconfig and GLib keep for the life of the process (the sanitizer build).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6\nleak:libfontconfig\nleak:libglib\n";
+}
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::unique_ptr<QApplication> application(applicationFactory ? applicationFactory(argc, argv)
