@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QCategoryAxis;
+
+namespace vesk {
+
+// value as the "#,##0.#"-style formats print it: thousands separators, at least one integer digit
+// and at most maxDecimals decimals, trailing zeros left out, rounded half away from zero.
+std::string FormatGrouped(double value, int maxDecimals);
+
+// Label values from 0 up to maximum, a round step apart (1, 2 or 5 times a power of ten, never
+// below minStep), about as many as maxLabels at most.
+std::vector<double> AxisLabelValues(double maximum, double minStep, int maxLabels);
+
+// Gives axis the range 0 to maximum with its labels placed at AxisLabelValues, each printed with
+// FormatGrouped and suffix written right behind the number.
+void SetGroupedLabels(QCategoryAxis* axis, double maximum, double minStep, int maxLabels, int maxDecimals,
+                      const char* suffix);
+
+}  // namespace vesk

@@ -1,0 +1,393 @@
+#include "views/veskchart.h"
+
+#include <gtest/gtest.h>
+
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QHorizontalStackedBarSeries>
+#include <QLineSeries>
+#include <QTextBlock>
+#include <ctime>
+#include <memory>
+
+#include "results/collection.h"
+#include "support/resultblocks.h"
+#include "support/workdir.h"
+#include "views/chartaxis.h"
+#include "views/qtext.h"
+
+namespace vesk {
+namespace {
+
+using testing::BurstBlock;
+using testing::BurstRow;
+using testing::CpuBlock;
+using testing::RAccessBlock;
+using testing::StoredRecord;
+using testing::TimeBlock;
+using testing::ZoneBlock;
+using testing::ZoneRow;
+
+constexpr uint32_t kMB = 1000000;
+
+// The lines that close every summary.
+const char* const kNotes[] = {"CPU 使用率和随机存取时间的数值越小越好。", "平均读取速度的数值越大越好。",
+                              "MB/s = 1,000,000 字节/秒。", "GB = 1,000,000,000 字节。"};
+
+// A result as a test run stores it; each test removes or changes what it needs.
+struct Fixture {
+  std::vector<StoredRecord> records = {
+      {"VERSION", "3.0.1.0", {}},
+      {"DRIVEID", "ATA Disk 500", {}},
+      {"VKCACCESS", "512", RAccessBlock(1234)},
+      {"VKCCPU", "65536,5000,5000", CpuBlock(20, 143)},
+      {"VKCBURST", "131072,32768,32",
+       BurstBlock({{0, 65536, 400ull * kMB},
+                   {1, 131072, 128ull * kMB},
+                   {2, 65536, 200ull * kMB},
+                   {3, 32768, 256ull * kMB}})},
+      {"VKCREAD", "0,1,64,65536,4194304,4194304,3",
+       ZoneBlock({{0, 80 * kMB}, {250000000, 70 * kMB}, {500000000, 60 * kMB}})},
+      {"VKCTIME", std::nullopt, TimeBlock(1700000000)},
+  };
+
+  Fixture& Without(const std::string& key) {
+    std::erase_if(records, [&](const StoredRecord& r) { return r.key == key; });
+    return *this;
+  }
+  Fixture& With(const std::string& key, testing::Block block) {
+    Without(key);
+    records.push_back({key, "", std::move(block)});
+    return *this;
+  }
+  Fixture& Named(const std::string& name) {
+    Without("DRIVEID");
+    records.push_back({"DRIVEID", name, {}});
+    return *this;
+  }
+  // Stored and opened again, as the chart window is given it.
+  I_VeskCollection* Open() {
+    static int serial = 0;
+    std::string path = "result" + std::to_string(++serial) + ".vkr";
+    EXPECT_TRUE(testing::WriteResultFile(path, records));
+    I_VeskCollection* result = OpenCollection(path.c_str());
+    EXPECT_NE(result, nullptr);
+    return result;
+  }
+};
+
+class ChartTest : public ::testing::Test {
+ protected:
+  testing::WorkingDirectory dir;
+  TVeskChart chart;
+
+  std::vector<std::string> InfoTexts() const {
+    std::vector<std::string> texts;
+    for (const InfoLine& line : chart.InfoLines()) texts.push_back(line.text);
+    return texts;
+  }
+  const InfoLine* InfoLineStarting(const std::string& prefix) const {
+    for (const InfoLine& line : chart.InfoLines())
+      if (line.text.rfind(prefix, 0) == 0) return &line;
+    return nullptr;
+  }
+};
+
+std::string LocalDateLine(time_t seconds) {
+  struct tm local;
+  localtime_r(&seconds, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "  测试日期 %04d-%02d-%02d _ %02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+  return text;
+}
+
+TEST(ChartAxis, FormatsLikeGroupedFloatFormats) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* shown;
+  } cases[] = {{0, 1, "0"},   {0.04, 1, "0"},          {0.05, 1, "0.1"},
+               {12, 1, "12"}, {1234.56, 1, "1,234.6"}, {999999.96, 1, "1,000,000"},
+               {65, 3, "65"}, {1.2345, 3, "1.235"},    {2147.5, 0, "2,148"}};
+  for (const Case& c : cases) EXPECT_EQ(FormatGrouped(c.value, c.decimals), c.shown) << c.value;
+}
+
+TEST(ChartAxis, LabelValuesAreRoundStepsFromZero) {
+  EXPECT_EQ(AxisLabelValues(60, 1, 8), (std::vector<double>{0, 10, 20, 30, 40, 50, 60}));
+  EXPECT_EQ(AxisLabelValues(5, 1, 8), (std::vector<double>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(AxisLabelValues(0.3, 0.1, 11), (std::vector<double>{0, 0.1, 0.2, 0.30000000000000004}));
+  EXPECT_EQ(AxisLabelValues(0, 1, 8), (std::vector<double>{0}));
+}
+
+TEST_F(ChartTest, BottomAxisUnitFollowsTheLargestReadPositionOfAllResults) {
+  struct Case {
+    uint64_t largestOffset;
+    const char* suffix;
+    float x;
+    const char* lastLabel;
+  } cases[] = {{1000000000, "MB", 1000.0f, "1,000MB"}, {1000000001, "GB", float(1000000001 * 1e-9), "1GB"}};
+  for (const Case& c : cases) {
+    chart.ClearCharts(true);
+    chart.AddResult(
+        Fixture().With("VKCREAD", ZoneBlock({{0, 50 * kMB}, {c.largestOffset, 40 * kMB}})).Open());
+    EXPECT_STREQ(chart.PositionSuffix(), c.suffix);
+    ASSERT_EQ(chart.ReadLines().size(), 1u);
+    EXPECT_FLOAT_EQ(chart.ReadLines()[0].points[1].x(), c.x);
+    auto* axis = qobject_cast<QCategoryAxis*>(chart.readChart->chart()->axes(Qt::Horizontal).first());
+    EXPECT_TRUE(axis->categoriesLabels().contains(c.lastLabel))
+        << axis->categoriesLabels().join(' ').toStdString();
+  }
+  // A second result reaching further turns the first one's read and write lines to GB too.
+  chart.ClearCharts(true);
+  chart.AddResult(Fixture()
+                      .With("VKCREAD", ZoneBlock({{0, 50 * kMB}, {500000000, 40 * kMB}}))
+                      .With("VKCWRITE", ZoneBlock({{0, 30 * kMB}, {500000000, 20 * kMB}}))
+                      .Open());
+  chart.AddResult(Fixture().With("VKCREAD", ZoneBlock({{0, 50 * kMB}, {2000000000, 40 * kMB}})).Open());
+  EXPECT_STREQ(chart.PositionSuffix(), "GB");
+  EXPECT_FLOAT_EQ(chart.ReadLines()[0].points[1].x(), 0.5f);
+  ASSERT_EQ(chart.WriteLines().size(), 1u);
+  EXPECT_FLOAT_EQ(chart.WriteLines()[0].points[1].x(), 0.5f);
+  auto* axis = qobject_cast<QCategoryAxis*>(chart.readChart->chart()->axes(Qt::Horizontal).first());
+  EXPECT_TRUE(axis->categoriesLabels().contains("0.2GB"));
+  EXPECT_TRUE(axis->categoriesLabels().contains("2GB"));
+}
+
+TEST_F(ChartTest, LeftAxisRisesToTheNextMultipleOfFiveAboveTheRoundedPeak) {
+  struct Case {
+    uint32_t peakRate;  // 0: no read data
+    uint64_t top;
+  } cases[] = {{57300000, 60}, {57600000, 60}, {59600000, 65}, {60000000, 65}, {0, 5}, {2345000000u, 2350}};
+  for (const Case& c : cases) {
+    chart.ClearCharts(true);
+    Fixture fixture;
+    if (c.peakRate)
+      fixture.With("VKCREAD",
+                   ZoneBlock({{0, c.peakRate / 2}, {8388608, c.peakRate}, {16777216, c.peakRate / 3}}));
+    else
+      fixture.Without("VKCREAD");
+    chart.AddResult(fixture.Open());
+    EXPECT_EQ(chart.LeftAxisMaximum(), c.top) << c.peakRate;
+    auto* axis = qobject_cast<QCategoryAxis*>(chart.readChart->chart()->axes(Qt::Vertical).first());
+    EXPECT_EQ(axis->max(), double(c.top));
+    EXPECT_EQ(axis->categoriesLabels().first(), "0 MB/s");
+  }
+  auto* rates = qobject_cast<QCategoryAxis*>(chart.readChart->chart()->axes(Qt::Vertical).first());
+  EXPECT_TRUE(rates->categoriesLabels().contains("2,000 MB/s"));
+  // A lower second line never lowers it.
+  chart.AddResult(Fixture().With("VKCREAD", ZoneBlock({{0, 12 * kMB}})).Open());
+  EXPECT_EQ(chart.LeftAxisMaximum(), 2350u);
+}
+
+TEST_F(ChartTest, MissingRecordsGiveZerosAndNeverStopTheRebuild) {
+  chart.AddResult(Fixture()
+                      .Without("VKCREAD")
+                      .Without("VKCBURST")
+                      .Without("VKCCPU")
+                      .Without("VKCACCESS")
+                      .Without("DRIVEID")
+                      .Without("VKCTIME")
+                      .Open());
+  ASSERT_EQ(chart.ReadLines().size(), 1u);
+  EXPECT_TRUE(chart.ReadLines()[0].points.empty());
+  EXPECT_EQ(chart.ReadLines()[0].title, " - 平均");
+  EXPECT_TRUE(chart.WriteLines().empty());
+  EXPECT_STREQ(chart.PositionSuffix(), "MB");
+  std::vector<std::string> expected = {
+      "", LocalDateLine(0), "  随机存取: 0.0ms", "  CPU 使用率: 0% (+/- 2%)", "  平均读取速度: 0.0 MB/s", ""};
+  expected.insert(expected.end(), std::begin(kNotes), std::end(kNotes));
+  EXPECT_EQ(InfoTexts(), expected);
+  EXPECT_TRUE(chart.InfoLines()[0].bold);
+  // The result's bar is 0.0 MB/s, below the three reference bars.
+  ASSERT_EQ(chart.Bars().size(), 4u);
+  EXPECT_EQ(chart.Bars()[0].value, 0.0f);
+  EXPECT_EQ(chart.Bars()[0].label, "0.0 MB/s");
+}
+
+TEST_F(ChartTest, SummaryTextLineByLine) {
+  chart.AddResult(
+      Fixture()
+          .With("VKCREAD", ZoneBlock({{0, 80000001}, {250000000, 70000000}, {500000000, 60000000}}))
+          .With("VKCWRITE", ZoneBlock({{0, 50000000}, {500000000, 45100000}}))
+          .Open());
+  std::vector<std::string> expected = {"ATA Disk 500",
+                                       LocalDateLine(1700000000),
+                                       "  随机存取: 12.3ms",
+                                       "  CPU 使用率: 12% (+/- 2%)",
+                                       "  平均读取速度: 70.0 MB/s",
+                                       "  平均写入速度: 47.5 MB/s",
+                                       ""};
+  expected.insert(expected.end(), std::begin(kNotes), std::end(kNotes));
+  EXPECT_EQ(InfoTexts(), expected);
+
+  // The panel shows the same lines; only the header and the write line carry a format of their own.
+  QTextBlock block = chart.otherData->document()->firstBlock();
+  for (size_t i = 0; i < expected.size(); ++i, block = block.next()) {
+    ASSERT_TRUE(block.isValid());
+    EXPECT_EQ(ToCp936(block.text()), expected[i]);
+    if (block.text().isEmpty()) continue;
+    QTextCharFormat format = block.begin().fragment().charFormat();
+    if (i == 0) {
+      EXPECT_EQ(format.foreground().color().rgb(), qRgb(255, 0, 0));
+      EXPECT_EQ(format.fontWeight(), QFont::Bold);
+    } else if (i == 5) {
+      EXPECT_EQ(format.foreground().color().rgb(), qRgb(128, 0, 0));
+      EXPECT_EQ(format.fontWeight(), QFont::Normal);
+    } else {
+      EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush)) << i;
+      EXPECT_FALSE(format.hasProperty(QTextFormat::FontWeight)) << i;
+    }
+  }
+  EXPECT_FALSE(block.isValid());
+}
+
+TEST_F(ChartTest, CpuLoadIsRoundedOnceHalfUp) {
+  struct Case {
+    int32_t tenths;
+    const char* shown;
+  } cases[] = {{123, "  CPU 使用率: 12% (+/- 2%)"},
+               {125, "  CPU 使用率: 13% (+/- 2%)"},
+               {124, "  CPU 使用率: 12% (+/- 2%)"},
+               {5, "  CPU 使用率: 1% (+/- 2%)"},
+               {4, "  CPU 使用率: 0% (+/- 2%)"}};
+  for (const Case& c : cases) {
+    chart.ClearCharts(true);
+    chart.AddResult(Fixture().With("VKCCPU", CpuBlock(100, 100 + c.tenths)).Open());
+    const InfoLine* line = InfoLineStarting("  CPU");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text, c.shown) << c.tenths;
+  }
+}
+
+TEST_F(ChartTest, BurstBarSkipsTheSummaryAndSmallBlocksAndSortsAmongTheReferences) {
+  // Entry 0 (400) and the 32768-byte entry (256) do not count; the best of the rest is 200 MB/s.
+  chart.AddResult(Fixture().Open());
+  std::vector<std::pair<float, std::string>> shown;
+  for (const BurstBar& bar : chart.Bars()) shown.emplace_back(bar.value, bar.label);
+  std::vector<std::pair<float, std::string>> expected = {
+      {133.0f, "ATA UltraDMA 6"}, {150.0f, "SATA 150"}, {200.0f, "200.0 MB/s"}, {320.0f, "SCSI Ultra320"}};
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(chart.Bars()[2].colour, qRgb(255, 0, 0));
+  EXPECT_EQ(chart.Bars()[0].colour, qRgb(128, 128, 128));
+
+  // One bar set per bar, in that order, each with its colour and its value in its own row.
+  auto* series = qobject_cast<QHorizontalStackedBarSeries*>(chart.burstChart->chart()->series().first());
+  ASSERT_EQ(chart.burstChart->chart()->series().size(), 1);
+  ASSERT_EQ(series->count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    QBarSet* set = series->barSets()[i];
+    EXPECT_EQ(set->color().rgb(), chart.Bars()[i].colour);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(set->at(row), row == i ? double(chart.Bars()[i].value) : 0.0);
+  }
+}
+
+TEST_F(ChartTest, TwoResultsInRedAndBlueWithMaroonAndNavyWriteLines) {
+  Fixture first;
+  first.With("VKCWRITE", ZoneBlock({{0, 40 * kMB}}));
+  Fixture second;
+  second.Named("USB Stick")
+      .With("VKCBURST", BurstBlock({{1, 131072, 128ull * kMB}}))
+      .With("VKCREAD", ZoneBlock({{0, 20 * kMB}, {4000000, 19 * kMB}}))
+      .With("VKCWRITE", ZoneBlock({{0, 10 * kMB}}));
+  chart.AddResult(first.Open());
+  chart.AddResult(second.Open());
+
+  ASSERT_EQ(chart.ReadLines().size(), 2u);
+  EXPECT_EQ(chart.ReadLines()[0].colour, qRgb(255, 0, 0));
+  EXPECT_EQ(chart.ReadLines()[1].colour, qRgb(0, 0, 255));
+  EXPECT_EQ(chart.ReadLines()[1].title, "USB Stick - 平均");
+  ASSERT_EQ(chart.WriteLines().size(), 2u);
+  EXPECT_EQ(chart.WriteLines()[0].colour, qRgb(128, 0, 0));
+  EXPECT_EQ(chart.WriteLines()[1].colour, qRgb(0, 0, 128));
+  EXPECT_EQ(chart.WriteLines()[1].title, "USB Stick - 平均");
+
+  // The chart holds those lines: read lines first, pen width 2, the exact colours and points.
+  QList<QAbstractSeries*> series = chart.readChart->chart()->series();
+  ASSERT_EQ(series.size(), 4);
+  const ChartLine* lines[] = {&chart.ReadLines()[0], &chart.ReadLines()[1], &chart.WriteLines()[0],
+                              &chart.WriteLines()[1]};
+  for (int i = 0; i < 4; ++i) {
+    auto* line = qobject_cast<QLineSeries*>(series[i]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->pen().width(), 2);
+    EXPECT_EQ(line->pen().color().rgb(), lines[i]->colour);
+    EXPECT_EQ(ToCp936(line->name()), lines[i]->title);
+    EXPECT_EQ(line->points(), QList<QPointF>(lines[i]->points.begin(), lines[i]->points.end()));
+  }
+
+  std::vector<std::pair<float, QRgb>> bars;
+  for (const BurstBar& bar : chart.Bars()) bars.emplace_back(bar.value, bar.colour);
+  const QRgb gray = qRgb(128, 128, 128);
+  std::vector<std::pair<float, QRgb>> expected = {
+      {128.0f, qRgb(0, 0, 255)}, {133.0f, gray}, {150.0f, gray}, {200.0f, qRgb(255, 0, 0)}, {320.0f, gray}};
+  EXPECT_EQ(bars, expected);
+
+  const InfoLine* secondHeader = nullptr;
+  for (const InfoLine& line : chart.InfoLines())
+    if (line.text == "USB Stick") secondHeader = &line;
+  ASSERT_NE(secondHeader, nullptr);
+  EXPECT_EQ(secondHeader->colour, qRgb(0, 0, 255));
+  EXPECT_EQ(InfoLineStarting("  平均写入速度: 10.0")->colour, qRgb(0, 0, 128));
+}
+
+TEST_F(ChartTest, ClearChartsWithTrueAlsoEmptiesTheSummary) {
+  chart.AddResult(Fixture().Open());
+  chart.readChart->chart()->zoomIn(QRectF(100, 50, 200, 100));
+  ASSERT_TRUE(chart.readChart->chart()->isZoomed());
+
+  chart.ClearCharts(false);
+  EXPECT_EQ(chart.ResultCount(), 1);
+  EXPECT_FALSE(chart.readChart->chart()->isZoomed());
+  EXPECT_TRUE(chart.readChart->chart()->series().isEmpty());
+  EXPECT_EQ(chart.LeftAxisMaximum(), 0u);
+  EXPECT_FALSE(chart.otherData->toPlainText().isEmpty());
+
+  chart.ClearCharts(true);
+  EXPECT_EQ(chart.ResultCount(), 0);
+  EXPECT_TRUE(chart.InfoLines().empty());
+  EXPECT_TRUE(chart.otherData->toPlainText().isEmpty());
+  // The burst chart keeps one empty series.
+  ASSERT_EQ(chart.burstChart->chart()->series().size(), 1);
+  EXPECT_EQ(qobject_cast<QHorizontalStackedBarSeries*>(chart.burstChart->chart()->series()[0])->count(), 0);
+}
+
+TEST_F(ChartTest, AddResultTakesAtMostFourAndAppliesTheButtonStates) {
+  EXPECT_TRUE(chart.btSave->isEnabled());
+  EXPECT_FALSE(chart.btUpload->isEnabled());
+  chart.SetUploadEnabled(true);
+  chart.SetSaveEnabled(false);
+  chart.SetUploadAllowed(true);
+  EXPECT_TRUE(chart.btSave->isEnabled());  // the states take effect at the next result
+
+  chart.AddResult(nullptr);
+  EXPECT_EQ(chart.ResultCount(), 0);
+  EXPECT_TRUE(chart.btSave->isEnabled());
+
+  for (int i = 0; i < 4; ++i) chart.AddResult(Fixture().Open());
+  EXPECT_EQ(chart.ResultCount(), 4);
+  EXPECT_FALSE(chart.btSave->isEnabled());
+  EXPECT_TRUE(chart.btUpload->isEnabled());
+  EXPECT_TRUE(chart.UploadAllowed());
+  EXPECT_EQ(chart.ReadLines()[3].colour, qRgb(0, 128, 128));
+
+  chart.SetSaveEnabled(true);
+  std::unique_ptr<I_VeskCollection> fifth(Fixture().Open());
+  chart.AddResult(fifth.get());  // refused: it stays the caller's
+  EXPECT_EQ(chart.ResultCount(), 4);
+  EXPECT_FALSE(chart.btSave->isEnabled());
+  EXPECT_EQ(chart.Bars().size(), 7u);
+}
+
+TEST_F(ChartTest, DoneButtonAndWindowCloseSetDone) {
+  chart.show();
+  chart.btDone->click();
+  EXPECT_TRUE(chart.done);
+  chart.done = false;
+  chart.close();
+  EXPECT_TRUE(chart.done);
+}
+
+}  // namespace
+}  // namespace vesk
