@@ -1,14 +1,13 @@
 #include "app/mainform.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QEvent>
-#include <QUrl>
 
 #include "app/appimages.h"
 #include "vesk_config.h"
 #include "views/formstyle.h"
 #include "views/qtext.h"
+#include "views/webpage.h"
 
 namespace vesk {
 
@@ -17,10 +16,6 @@ TVeskMain* VeskMain = nullptr;
 namespace {
 
 const char* const kHelpPage = "/Public/index.php?request=VeskHelp";
-
-void OpenWebPage(const char* path) {
-  QDesktopServices::openUrl(QUrl(QString("http://") + VESK_WEB_SERVER + path));
-}
 
 }  // namespace
 
@@ -42,11 +37,11 @@ void TVeskMain::BtnRefreshClick() {
 }
 
 void TVeskMain::lbTolvarClick() {
-  OpenWebPage("/");
+  OpenMakerPage("/");
 }
 
 void TVeskMain::btHelpClick() {
-  OpenWebPage(kHelpPage);
+  OpenMakerPage(kHelpPage);
 }
 
 void TVeskMain::FormClose() {

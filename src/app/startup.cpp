@@ -15,6 +15,7 @@
 #include "net/frmupload.h"
 #include "platform/textfile.h"
 #include "views/dialogs.h"
+#include "views/veskchart.h"
 
 namespace vesk {
 namespace {
@@ -55,6 +56,8 @@ void CreateWindows() {
   frmLicense = new TfrmLicense;
   RunCreationHandler([] { frmLicense->FormCreate(); });
   RunTestForm = new TRunTestForm;
+  VeskChart = new TVeskChart;
+  RunCreationHandler([] { VeskChart->FormCreate(); });
   formUpload = new TformUpload;
 }
 
@@ -66,6 +69,7 @@ void Destroy(Window*& window) {
 
 void DestroyWindows() {
   Destroy(formUpload);
+  Destroy(VeskChart);
   Destroy(RunTestForm);
   Destroy(frmLicense);
   Destroy(VeskMain);

@@ -17,6 +17,7 @@
 #include "support/fakedialogs.h"
 #include "support/fakedriveplatform.h"
 #include "support/workdir.h"
+#include "views/veskchart.h"
 
 namespace vesk {
 namespace {
@@ -63,7 +64,8 @@ class StartUpTest : public ::testing::Test {
     QObject::connect(&closer, &QTimer::timeout, [&] {
       seen.loopRan = true;
       seen.mainShown = VeskMain && VeskMain->isVisible();
-      seen.othersHidden = !frmLicense->isVisible() && !RunTestForm->isVisible() && !formUpload->isVisible();
+      seen.othersHidden = !frmLicense->isVisible() && !RunTestForm->isVisible() && !VeskChart->isVisible() &&
+                          !formUpload->isVisible();
       seen.licenseText = frmLicense->RichEdit1->toPlainText();
       if (inLoop) inLoop();
       VeskMain->close();

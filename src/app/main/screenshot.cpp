@@ -1,6 +1,7 @@
 // Starts Vesk as the program starts and saves a PNG of each window it can show into the folder
 // given on the command line (scripts/screenshot runs it under Xvfb). Not part of the program.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
 #include <clocale>
@@ -13,6 +14,9 @@
 #include "app/runtest.h"
 #include "app/startup.h"
 #include "platform/textfile.h"
+#include "results/collection.h"
+#include "support/resultblocks.h"
+#include "views/veskchart.h"
 
 namespace {
 
@@ -39,6 +43,53 @@ void ShowSampleRun() {
   RunTestForm->ShowProgress(40);
 }
 
+// A result as a run of a 500 GB disk leaves it: read and write lines falling towards the inner
+// tracks, a burst rate between the reference interfaces.
+bool WriteSampleResult(const char* path) {
+  using namespace vesk::testing;
+  std::vector<ZoneRow> read;
+  std::vector<ZoneRow> write;
+  constexpr int kZones = 64;
+  for (int zone = 0; zone < kZones; ++zone) {
+    const uint64_t offset = uint64_t(zone) * 500000000000ull / kZones;
+    const double fall = double(zone) / kZones;
+    read.push_back({offset, uint32_t((162.4 - 78.0 * fall + (zone % 3) * 1.3) * 1e6)});
+    write.push_back({offset, uint32_t((151.0 - 74.0 * fall - (zone % 4) * 1.1) * 1e6)});
+  }
+  return WriteResultFile(path, {{"VERSION", "3.0.1.0", {}},
+                                {"DRIVEID", "ST3500418AS CC38 (SATA, 500.1 GB)", {}},
+                                {"VKCACCESS", "512", RAccessBlock(1389)},
+                                {"VKCCPU", "65536,5000,5000", CpuBlock(21, 88)},
+                                {"VKCBURST", "131072,32768,32", BurstBlock({{1, 131072, 200ull * 1000000}})},
+                                {"VKCREAD", "0,1,64,65536,4194304,4194304,64", ZoneBlock(read)},
+                                {"VKCWRITE", "1,1,64,65536,4194304,4194304,64", ZoneBlock(write)},
+                                {"VKCTIME", std::nullopt, TimeBlock(1766300000)}});
+}
+
+// The chart animates its axes into place; the picture is taken once they have settled.
+void Settle(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void SaveChart() {
+  using vesk::VeskChart;
+  if (!WriteSampleResult("temp.vkr")) {
+    std::fprintf(stderr, "could not write the sample result\n");
+    return;
+  }
+  VeskChart->SetUploadAllowed(false);
+  VeskChart->SetUploadEnabled(true);
+  VeskChart->SetSaveEnabled(true);
+  VeskChart->ClearCharts(true);
+  VeskChart->AddResult(vesk::OpenCollection("temp.vkr"));
+  VeskChart->show();
+  Settle(1500);
+  Save(VeskChart, "chart.png");
+  VeskChart->hide();
+}
+
 void SaveWindows() {
   Save(vesk::VeskMain, "main.png");
   ShowSampleRun();
@@ -46,6 +97,7 @@ void SaveWindows() {
   vesk::RunTestForm->EndRun();
   Save(vesk::frmLicense, "license.png");
   vesk::frmLicense->hide();
+  SaveChart();
   vesk::VeskMain->close();
 }
 
