@@ -61,15 +61,18 @@ class PciNames {
   PciNames& operator=(const PciNames&) = delete;
 
   std::string Name(uint32_t vendor, uint32_t device) {
-    char buffer[1024] = {};
-    try {
-      const char* name = pci_lookup_name(access_, buffer, sizeof buffer,
-                                         PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE | PCI_LOOKUP_NO_HWDB,
-                                         int(vendor), int(device));
-      return name ? name : "";
-    } catch (const PciIdsError&) {
-      return {};
+    // A file that fails to parse is not read again: the second lookup names the device by its ids.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      char buffer[1024] = {};
+      try {
+        const char* name = pci_lookup_name(access_, buffer, sizeof buffer,
+                                           PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE | PCI_LOOKUP_NO_HWDB,
+                                           int(vendor), int(device));
+        return name ? name : "";
+      } catch (const PciIdsError&) {
+      }
     }
+    return {};
   }
 
  private:

@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "drive/hardwareinventory.h"
-#include "support/devices.h"
+#include "faketree.h"
 
 namespace vesk {
 namespace {
@@ -77,6 +73,17 @@ TEST(HardwareQuery, DeviceMissingFromPciIdsStillHasAName) {
   EXPECT_NE(names[0].find("abcd"), std::string::npos) << names[0];
 }
 
+TEST(HardwareQuery, MalformedPciIdsStillNamesDevicesByTheirIds) {
+  testing::FakeTree tree;
+  tree.Attribute("sys/bus/pci/devices/0000:00:00.0/class", "0x060000");
+  tree.Attribute("sys/bus/pci/devices/0000:00:00.0/vendor", "0x8086");
+  tree.Attribute("sys/bus/pci/devices/0000:00:00.0/device", "0x1234");
+  tree.Write("pci.ids", "xyz not an id\n\t\tbroken\n");
+  std::vector<std::string> names = Scan({"system"}, 0, FixtureRoots(tree.Root()));
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_NE(names[0].find("8086"), std::string::npos) << names[0];
+}
+
 TEST(HardwareQuery, KeepsSixteenFilters) {
   std::vector<std::string> filters;
   for (int i = 0; i < 15; ++i) filters.push_back("NOSUCHCLASS" + std::to_string(i));
@@ -102,19 +109,14 @@ TEST(HardwareQuery, NextStaysAtTheEndAndFirstStartsAgain) {
 }
 
 TEST(HardwareQuery, KeepsTheFirst128Names) {
-  std::string tree = testing::DevtestDir() + "/hardware-" + std::to_string(getpid());
-  std::string devices = tree + "/sys/bus/pci/devices";
-  ASSERT_EQ(testing::Run("mkdir -p '" + devices + "'"), 0);
+  testing::FakeTree tree;
   for (int i = 0; i < 130; ++i) {
-    char address[32];
-    std::snprintf(address, sizeof address, "0000:%02x:00.0", i);
-    std::string folder = devices + "/" + address;
-    mkdir(folder.c_str(), 0700);
-    std::ofstream(folder + "/class") << "0x010601\n";
-    std::ofstream(folder + "/label") << "Controller " << i << "\n";
+    char folder[64];
+    std::snprintf(folder, sizeof folder, "sys/bus/pci/devices/0000:%02x:00.0", i);
+    tree.Attribute(std::string(folder) + "/class", "0x010601");
+    tree.Attribute(std::string(folder) + "/label", "Controller " + std::to_string(i));
   }
-  std::vector<std::string> names = Scan({"hdc"}, 0, FixtureRoots(tree));
-  testing::Run("rm -rf '" + tree + "'");
+  std::vector<std::string> names = Scan({"hdc"}, 0, FixtureRoots(tree.Root()));
   ASSERT_EQ(names.size(), 128u);
   EXPECT_EQ(names.front(), "Controller 0");
   EXPECT_EQ(names.back(), "Controller 127");
