@@ -30,6 +30,11 @@ class ScriptedCpuTimes final : public CpuTimesSource {
       snapshots_.push_back(last_);
     }
   }
+  // Raw snapshots, read in the order given.
+  void PushSnapshots(std::initializer_list<CpuTimes> snapshots) {
+    std::lock_guard lock(mutex_);
+    for (const CpuTimes& times : snapshots) snapshots_.push_back(times);
+  }
   // Snapshots read so far: two per load sample taken.
   uint32_t Reads() const { return reads_.load(); }
   // Runs action(n) as snapshot n (from 0) is read, on the reading thread.
