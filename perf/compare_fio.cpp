@@ -2,8 +2,8 @@
 // the same zones and the same number of random reads, and prints each figure side by side.
 // Usage: perf_compare_fio <block device> <work folder> [rounds]   (run by perf/compare-fio, as root)
 //
-// Vesk times each zone's second half after an untimed first half, so fio reads every zone as two
-// jobs, an untimed and a timed one, and only the timed jobs make its throughput. fio runs at
+// Vesk times each zone's second half after an untimed first half, so fio's throughput is taken from
+// its per-I/O latency log over the same second halves of the same zones. fio runs at
 // SCHED_FIFO 1 (chrt), the level of Vesk's timed loops, so both are scheduled alike. Each figure is
 // the median over the rounds, which alternate the two programs.
 #include <spawn.h>
@@ -76,7 +76,7 @@ double CpuSeconds(int who) {
 }
 
 // Starts a benchmark and polls it to its end as the test run does; its state and the processor
-// time the process spent meanwhile.
+// time the process spent meanwhile (getrusage, as fio reports its jobs').
 uint32_t RunToEnd(I_Benchmark* benchmark, I_VeskDevice* drive, double* cpuSeconds) {
   const double before = CpuSeconds(RUSAGE_SELF);
   benchmark->Start(drive);
@@ -92,15 +92,18 @@ struct FioJob {
   double bytes = 0;
   double ios = 0;
   double clatMeanNs = 0;
+  double cpuSeconds = 0;  // the job's own getrusage time, without fio's start and report
 };
 
 struct FioRun {
   std::vector<FioJob> jobs;
-  double cpuSeconds = 0;
-  double Ios() const {
-    double ios = 0;
-    for (const FioJob& job : jobs) ios += job.ios;
-    return ios;
+  double CpuPerTransfer() const {
+    double ios = 0, cpu = 0;
+    for (const FioJob& job : jobs) {
+      ios += job.ios;
+      cpu += job.cpuSeconds;
+    }
+    return cpu / ios;
   }
 };
 
@@ -127,8 +130,11 @@ std::optional<std::vector<FioJob>> ParseFioJobs(const std::string& json) {
     auto bytes = number(read, "io_bytes");
     auto ios = number(read, "total_ios");
     auto mean = clat == std::string::npos ? std::nullopt : number(clat, "mean");
-    if (!bytes || !ios || !mean) return std::nullopt;
-    jobs.push_back({*name, *bytes, *ios, *mean});
+    auto runtimeMs = number(read, "job_runtime");
+    auto user = number(read, "usr_cpu");
+    auto system = number(read, "sys_cpu");
+    if (!bytes || !ios || !mean || !runtimeMs || !user || !system) return std::nullopt;
+    jobs.push_back({*name, *bytes, *ios, *mean, (*user + *system) / 100 * *runtimeMs / 1000});
     at = read;
   }
   if (jobs.empty()) return std::nullopt;
@@ -141,14 +147,12 @@ std::optional<FioRun> RunFio(const std::vector<std::string>& arguments, const st
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const double before = CpuSeconds(RUSAGE_CHILDREN);
   pid_t pid;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
   int status = 0;
   waitpid(pid, &status, 0);
-  FioRun run;
-  run.cpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - before;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  FioRun run;
   std::ifstream file(outputPath);
   std::stringstream json;
   json << file.rdbuf();
@@ -156,19 +160,6 @@ std::optional<FioRun> RunFio(const std::vector<std::string>& arguments, const st
   if (!jobs) return std::nullopt;
   run.jobs = std::move(*jobs);
   return run;
-}
-
-// fio's processor time per transfer: a run that does one I/O per job is taken off, so that fio's
-// start, set-up and report count no more than Vesk's do.
-std::optional<FioRun> RunFioCountingTransfers(std::vector<std::string> arguments, const std::string& folder,
-                                              double* cpuPerTransfer) {
-  auto full = RunFio(arguments, folder + "/fio-full.json");
-  // Global, ahead of the first job, so that it holds for every job.
-  arguments.insert(arguments.begin(), "--number_ios=1");
-  auto setup = RunFio(arguments, folder + "/fio-setup.json");
-  if (!full || !setup || full->Ios() <= setup->Ios()) return std::nullopt;
-  *cpuPerTransfer = (full->cpuSeconds - setup->cpuSeconds) / (full->Ios() - setup->Ios());
-  return full;
 }
 
 struct Figures {
@@ -203,27 +194,50 @@ bool VeskSequential(I_VeskDevice* drive, const std::string&, const std::string&,
   return true;
 }
 
+// fio's completion latency of every I/O of the timed halves, from its per-I/O latency logs
+// (lat_clat.<job>.log: time, latency in ns, direction, size, offset, priority).
+std::optional<double> FioTimedThroughput(const std::string& folder, const std::vector<uint64_t>& zoneStarts) {
+  double bytes = 0, seconds = 0;
+  for (size_t job = 1; job <= zoneStarts.size(); ++job) {
+    std::ifstream log(folder + "/lat_clat." + std::to_string(job) + ".log");
+    if (!log) return std::nullopt;
+    const uint64_t timedFrom = zoneStarts[job - 1] + kQuickPre;
+    std::string line;
+    while (std::getline(log, line)) {
+      double time, latencyNs, size, offset;
+      int direction;
+      if (std::sscanf(line.c_str(), "%lf, %lf, %d, %lf, %lf", &time, &latencyNs, &direction, &size,
+                      &offset) != 5)
+        return std::nullopt;
+      if (offset < double(timedFrom)) continue;
+      bytes += size;
+      seconds += latencyNs / 1e9;
+    }
+  }
+  if (seconds <= 0) return std::nullopt;
+  return bytes / seconds;
+}
+
 bool FioSequential(I_VeskDevice*, const std::string& device, const std::string& folder, Figures& f,
                    std::vector<uint64_t>& zoneStarts) {
+  // One job per zone over its untimed and timed bytes, one after the other.
   std::vector<std::string> jobs = {"--rw=read", "--bs=64k", "--direct=1", "--ioengine=psync",
                                    "--filename=" + device};
   for (size_t i = 0; i < zoneStarts.size(); ++i) {
     for (const std::string& option :
-         {"--name=pre" + std::to_string(i), "--offset=" + std::to_string(zoneStarts[i]),
-          "--size=" + std::to_string(kQuickPre), std::string("--stonewall"),
-          "--name=zone" + std::to_string(i), "--offset=" + std::to_string(zoneStarts[i] + kQuickPre),
-          "--size=" + std::to_string(kQuickMeasured), std::string("--stonewall")})
+         {"--name=zone" + std::to_string(i), "--offset=" + std::to_string(zoneStarts[i]),
+          "--size=" + std::to_string(kQuickPre + kQuickMeasured), std::string("--stonewall")})
       jobs.push_back(option);
   }
-  auto run = RunFioCountingTransfers(jobs, folder, &f.fioReadCpu);
+  // The processor time from a run without per-I/O logs, which would cost fio time of its own.
+  auto run = RunFio(jobs, folder + "/fio-read.json");
   if (!run) return false;
-  double bytes = 0, seconds = 0;
-  for (const FioJob& job : run->jobs) {
-    if (job.name.rfind("zone", 0) != 0) continue;
-    bytes += job.bytes;
-    seconds += job.ios * job.clatMeanNs / 1e9;
-  }
-  f.fioThroughput = bytes / seconds;
+  f.fioReadCpu = run->CpuPerTransfer();
+  jobs.insert(jobs.begin(), {"--write_lat_log=" + folder + "/lat", "--log_offset=1"});
+  if (!RunFio(jobs, folder + "/fio-read-logged.json")) return false;
+  auto throughput = FioTimedThroughput(folder, zoneStarts);
+  if (!throughput) return false;
+  f.fioThroughput = *throughput;
   return true;
 }
 
@@ -243,13 +257,13 @@ bool VeskAccess(I_VeskDevice* drive, const std::string&, const std::string&, Fig
 bool FioAccess(I_VeskDevice* drive, const std::string& device, const std::string& folder, Figures& f,
                std::vector<uint64_t>&) {
   const uint32_t sectorBytes = drive->GetBytesPerSector();
-  auto run = RunFioCountingTransfers(
-      {"--name=access", "--filename=" + device, "--rw=randread", "--bs=" + std::to_string(sectorBytes),
-       "--direct=1", "--ioengine=psync", "--norandommap",
-       "--size=" + std::to_string(drive->GetSectorCount() * sectorBytes),
-       "--io_size=" + std::to_string(uint64_t(kAccessSamples) * sectorBytes)},
-      folder, &f.fioAccessCpu);
+  auto run = RunFio({"--name=access", "--filename=" + device, "--rw=randread",
+                     "--bs=" + std::to_string(sectorBytes), "--direct=1", "--ioengine=psync", "--norandommap",
+                     "--size=" + std::to_string(drive->GetSectorCount() * sectorBytes),
+                     "--io_size=" + std::to_string(uint64_t(kAccessSamples) * sectorBytes)},
+                    folder + "/fio-access.json");
   if (!run) return false;
+  f.fioAccessCpu = run->CpuPerTransfer();
   f.fioAccess = run->jobs[0].clatMeanNs / 1e9;
   return true;
 }
