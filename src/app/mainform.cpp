@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QMouseEvent>
 
 #include "app/appimages.h"
 #include "vesk_config.h"
@@ -57,7 +58,9 @@ void TVeskMain::closeEvent(QCloseEvent* event) {
 void TVeskMain::reject() {}
 
 bool TVeskMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lbTolvar && event->type() == QEvent::MouseButtonRelease) lbTolvarClick();
+  if (watched == lbTolvar && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    lbTolvarClick();
   return QDialog::eventFilter(watched, event);
 }
 

@@ -5,7 +5,10 @@
 
 #include <sys/sysmacros.h>
 
+#include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QUrl>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -73,6 +76,32 @@ TEST(MainWindow, EscapeLeavesTheWindowOpen) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&window, &escape);
   EXPECT_TRUE(window.isVisible());
+}
+
+class OpenedPages : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void Open(const QUrl& url) { urls << url.toString(); }
+
+ public:
+  QStringList urls;
+};
+
+TEST(MainWindow, SiteLabelAndHelpButtonOpenTheWebServerPages) {
+  OpenedPages pages;
+  QDesktopServices::setUrlHandler("http", &pages, "Open");
+  TVeskMain window;
+  QMouseEvent rightRelease(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
+                           Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window.lbTolvar, &rightRelease);
+  QMouseEvent leftRelease(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window.lbTolvar, &leftRelease);
+  window.btHelp->click();
+  QDesktopServices::unsetUrlHandler("http");
+  EXPECT_EQ(pages.urls, (QStringList{"http://" VESK_WEB_SERVER "/",
+                                     "http://" VESK_WEB_SERVER "/Public/index.php?request=VeskHelp"}));
 }
 
 // Installed devices by class, as the refresh asks for them; records every question.
@@ -234,3 +263,5 @@ TEST_F(DriveListTest, RefreshProbesOnceAndLeavesNoHandleBehind) {
 
 }  // namespace
 }  // namespace vesk
+
+#include "mainform_guitest.moc"
