@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <regex>
 
 #include "drive/drivedescription.h"
 #include "drive/littleendian.h"
@@ -117,9 +118,14 @@ std::vector<std::string> DeviceLinkLines(const SystemRoots& roots,
       lines.push_back("/dev/" + part.name + ": " + ResolvedPath(folder) + " (" + part.device + ")");
     }
   }
+  // SAS and Fibre Channel path names hold the disk's world-wide name, which identifies it as a
+  // serial number does: those are left out.
+  static const std::regex worldWideName("0x[0-9a-fA-F]{16}");
   std::string byPath = roots.dev + "/disk/by-path";
-  for (const std::string& name : ListFolder(byPath))
+  for (const std::string& name : ListFolder(byPath)) {
+    if (std::regex_search(name, worldWideName)) continue;
     lines.push_back("/dev/disk/by-path/" + name + ": " + ResolvedPath(byPath + "/" + name));
+  }
   for (const MountEntry& mount : ReadMountInfo(roots.mountinfo))
     if (mount.source.rfind("/dev/", 0) == 0)
       lines.push_back(Utf8ToCp936(mount.mountPoint + ": " + mount.source));

@@ -106,6 +106,7 @@ TEST_F(DeviceDump, LinksWithoutUdevAreFewerButNoError) {
 
   tree_.Link("dev/disk/by-path/pci-0000:00:10.0-scsi-0:0:1:0", tree_.Path("dev/sdb"));
   tree_.Link("dev/disk/by-id/scsi-VENDOR_MODEL_SERIAL4711", tree_.Path("dev/sdb"));
+  tree_.Link("dev/disk/by-path/pci-0000:03:00.0-sas-0x5000c500a1b2c3d4-lun-0", tree_.Path("dev/sdb"));
   tree_.Write("dev/sdb", "");
   LogDeviceLinks(roots_, {"sdb"});
   std::string log = Log();
@@ -114,6 +115,7 @@ TEST_F(DeviceDump, LinksWithoutUdevAreFewerButNoError) {
       << log;
   EXPECT_NE(log.find("/mnt/100% full: /dev/sdb1\r\n"), std::string::npos);
   EXPECT_EQ(log.find("SERIAL"), std::string::npos);
+  EXPECT_EQ(log.find("5000c500a1b2c3d4"), std::string::npos);  // a SAS path names the disk's world-wide name
 }
 
 }  // namespace
