@@ -15,13 +15,14 @@ struct WorkerControl {
   std::atomic<uint32_t> cancel{0};
   std::atomic<uint32_t> done{0};
   std::atomic<uint32_t> state{kRunning};
+  std::atomic<uint32_t> launched{0};  // set before the worker starts, so it is seen even by the worker
   WorkerThread worker;
 
   bool Cancelled() const { return cancel.load(std::memory_order_acquire) != 0; }
   uint32_t State() const { return state.load(std::memory_order_acquire); }
   bool Done() const { return done.load(std::memory_order_acquire) != 0; }
   // A started worker that has not finished its work: a second Start must not run beside it.
-  bool Busy() const { return worker.Started() && !Done(); }
+  bool Busy() const { return launched.load(std::memory_order_acquire) != 0 && !Done(); }
 
   // The end of the work: the final state, then done.
   void Finish(uint32_t finalState) {
@@ -31,6 +32,7 @@ struct WorkerControl {
   // Starts the worker; a thread that cannot be started ends the test as failed rather than leaving
   // it running for ever.
   void Launch(int (*entry)(void*), void* object) {
+    launched.store(1, std::memory_order_release);
     worker = StartThread(entry, object);
     if (!worker.Started()) Finish(kFailed);
   }
