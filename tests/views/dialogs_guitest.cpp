@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -78,6 +80,44 @@ TEST(ProgramDialogs, MessageDialogsShowTheirTypeButtonsAndText) {
   EXPECT_EQ(exception.icon, QMessageBox::Critical);
   EXPECT_EQ(exception.caption, "Vesk");
   EXPECT_EQ(exception.buttons, QStringList{FromCp936("确定")});
+}
+
+TEST(ProgramDialogs, SaveDialogProposesTheNameAndAnswersTheChosenFile) {
+  struct Case {
+    bool accept;
+    bool answered;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    QStringList filters;
+    QString suffix;
+    bool confirmsOverwrite = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      filters = dialog->nameFilters();
+      suffix = dialog->defaultSuffix();
+      confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+      if (c.accept) {
+        dialog->selectFile(QDir::temp().filePath(QString::fromUtf8("\xE7\xBB\x93\xE6\x9E\x9C.vkc")));
+        QMetaObject::invokeMethod(dialog, "accept");
+      } else {
+        dialog->reject();
+      }
+    });
+    SaveDialogRequest request;
+    request.defaultExt = "vkc";
+    request.filter = "Vesk 用户数据|*.vkc";
+    request.fileName = "结果";
+    std::string path;
+    EXPECT_EQ(Dialogs().SaveFileName(request, path), c.answered);
+    EXPECT_EQ(filters, QStringList{FromCp936("Vesk 用户数据 (*.vkc)")});
+    EXPECT_EQ(suffix, "vkc");
+    EXPECT_TRUE(confirmsOverwrite);
+    // The path is the file system's bytes (UTF-8), not CP936.
+    if (c.answered) {
+      EXPECT_EQ(path, QDir::temp().path().toStdString() + "/\xE7\xBB\x93\xE6\x9E\x9C.vkc");
+    }
+  }
 }
 
 }  // namespace
