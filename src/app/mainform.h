@@ -6,10 +6,15 @@
 #include <functional>
 #include <string>
 
+#include "app/benchmarkfactories.h"
+#include "app/runtest.h"
 #include "drive/hardwarequery.h"
 #include "ui_mainform.h"
 
 namespace vesk {
+
+class I_VeskDevice;
+class I_VeskEventLog;
 
 // What the refresh saw of one listed drive, so that the test run can refuse a drive that is no longer
 // the one the user picked: the list text as CP936 bytes and the identity of the device behind it.
@@ -47,8 +52,17 @@ class TVeskMain : public QDialog, public Ui::TVeskMain {
   // Set at program start; the first refresh of the process logs to "veskinit.log" and clears it.
   static inline bool firstRefresh = true;
 
-  // Test run (testrun.cpp) members are declared here once they exist; BtnRunTest stays unconnected
-  // until then.
+  // The test run (testrun.cpp).
+  void BtnRunTestClick();
+  bool RunAllTests(I_VeskDevice* drive, I_VeskEventLog* eventLog);
+  bool RunBenchmarkStep(I_Benchmark* benchmark, I_VeskDevice* drive, I_VeskEventLog* eventLog,
+                        const char* name, TRunTestForm::Step step);
+  void ShowLastResult();
+  // The zone size of the full test on a drive of capacity bytes.
+  static uint32_t FullTestZoneBytes(uint64_t capacity);
+
+  // Where the run gets its benchmarks (tests give it fakes).
+  BenchmarkFactories newBenchmark;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -57,6 +71,10 @@ class TVeskMain : public QDialog, public Ui::TVeskMain {
 
  private:
   void FormClose();
+  bool CheckRunnable(I_VeskDevice* drive, int line);
+
+  // The benchmark whose worker runs while a step polls it.
+  I_Benchmark* runningBenchmark_ = nullptr;
 };
 
 // The one main window, created first at start-up.
