@@ -30,6 +30,7 @@ TVeskMain::TVeskMain() {
   // The user's choice of a line is "activated"; index changes while the list is filled are not.
   connect(cbDevice, &QComboBox::activated, this, &TVeskMain::cbDeviceChange);
   connect(BtnRefresh, &QPushButton::clicked, this, &TVeskMain::BtnRefreshClick);
+  connect(BtnRunTest, &QPushButton::clicked, this, &TVeskMain::BtnRunTestClick);
   connect(btHelp, &QPushButton::clicked, this, &TVeskMain::btHelpClick);
 }
 

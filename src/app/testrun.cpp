@@ -1,0 +1,312 @@
+// The run of all tests from the main window's Run button: the checks of the chosen drive, the
+// benchmarks one after the other in the progress window, the result file "temp.vkr" and its view
+// in the chart window.
+#include <QCoreApplication>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/mainform.h"
+#include "app/runtest.h"
+#include "bench/threadframe.h"
+#include "drive/drivedescription.h"
+#include "drive/eventlog.h"
+#include "drive/runlog.h"
+#include "drive/version.h"
+#include "drive/win2kdisk.h"
+#include "platform/clock.h"
+#include "platform/codec.h"
+#include "platform/systemfault.h"
+#include "results/collection.h"
+#include "views/dialogs.h"
+#include "views/veskchart.h"
+
+namespace vesk {
+namespace {
+
+const char* const kDriveChanged = "驱动器可能已经被添加/删除，请选择其它驱动器。";
+const char* const kNoMediaInDrive = "驱动器中无介质，请插入介质并单击“刷新”或选择其它驱动器。";
+const char* const kWriteRefused = "写入已启用，但 Vesk 无法写入到此驱动器。";
+const char* const kConfirmRemovableWrite =
+    "您已经选择对可移动的驱动器进行写入测试。Vesk 写入测试将覆盖此驱动器上的所有数据，要继续测试吗?";
+const char* const kRunFailed = "在测试期间出错或用户取消了测试。";
+const char* const kRunException = "在测试期间程序(异常)出错。";
+const char* const kWhere = "RunTestClick";
+
+const char* const kRunLog = "vesktest.log";
+const char* const kResultFile = "temp.vkr";
+const char* const kEventFile = "event.log";
+
+constexpr uint32_t kEventLogEntries = 49152;
+constexpr uint32_t kRunIoBufferBytes = 524288;
+constexpr uint32_t kPollMs = 500;
+constexpr int kSettleRounds = 100;
+constexpr uint32_t kDefaultSectorBytes = 512;
+constexpr size_t kStoredTextBytes = 255;
+
+// The remaining arguments of the sequential test, chosen by the test length.
+struct TestLength {
+  uint32_t sampled;
+  uint32_t blockBytes;
+  uint32_t maxZones;
+  uint32_t preBytes;
+  uint32_t measuredBytes;
+  uint32_t alignBytes;
+};
+constexpr TestLength kQuickTest = {1, 65536, 64, 4194304, 4194304, 0};
+constexpr TestLength kLongTest = {1, 65536, 256, 16777216, 16777216, 0};
+
+void ShowError(const char* text) {
+  Dialogs().MessageDlg(text, MsgDlgType::Error, MsgDlgButtons::Ok);
+}
+
+// The benchmarks of one run. However the run ends, the one still running is cancelled and awaited
+// before any is deleted, so no worker outlives the drive it measures.
+class RunBenchmarks {
+ public:
+  explicit RunBenchmarks(I_Benchmark*& running) : running_(running) {}
+  ~RunBenchmarks() {
+    if (!running_) return;
+    try {
+      running_->Cancel();
+      while (running_->GetState() == kRunning) TheClock().SleepMs(kPollMs);
+    } catch (...) {
+      // The run is already ending with an exception; deleting the benchmark still joins its worker.
+    }
+    running_ = nullptr;
+  }
+  RunBenchmarks(const RunBenchmarks&) = delete;
+  RunBenchmarks& operator=(const RunBenchmarks&) = delete;
+
+  std::unique_ptr<I_Benchmark> burst, cpu, randomAccess, read, write;
+
+ private:
+  I_Benchmark*& running_;
+};
+
+struct EndRunOnExit {
+  ~EndRunOnExit() { RunTestForm->EndRun(); }
+};
+
+std::string Bounded(const char* text) {
+  return std::string(text, Cp936PrefixLength(text, kStoredTextBytes));
+}
+
+// The records of "temp.vkr" in their order; every record is written even after one failed.
+bool StoreRecords(I_VeskCollection* file, I_VeskDevice* drive, const RunBenchmarks& benchmarks) {
+  bool ok = file->Put("VERSION", Bounded(GetFileVersionString(kProgramFile)).c_str(), 0, nullptr) != 0;
+  ok = file->Put("DRIVEID", Bounded(drive->GetDescription()).c_str(), 0, nullptr) != 0 && ok;
+  const struct {
+    I_Benchmark* benchmark;
+    const char* key;
+  } saved[] = {{benchmarks.randomAccess.get(), "VKCACCESS"},
+               {benchmarks.cpu.get(), "VKCCPU"},
+               {benchmarks.burst.get(), "VKCBURST"},
+               {benchmarks.read.get(), "VKCREAD"},
+               {benchmarks.write.get(), "VKCWRITE"}};
+  for (const auto& record : saved)
+    if (record.benchmark) ok = record.benchmark->Save(file, record.key) && ok;
+  const uint32_t now = uint32_t(int32_t(std::time(nullptr)));
+  const uint8_t stamp[4] = {uint8_t(now), uint8_t(now >> 8), uint8_t(now >> 16), uint8_t(now >> 24)};
+  ok = file->Put("VKCTIME", nullptr, sizeof stamp, stamp) != 0 && ok;
+  ok = drive->SaveToCollection(file, nullptr) != 0 && ok;
+  return ok;
+}
+
+// A result file that did not store completely is dropped, so the previous "temp.vkr" stays as it
+// was; the file also goes when an exception ends the run half-way.
+bool StoreResult(I_VeskDevice* drive, const RunBenchmarks& benchmarks) {
+  std::unique_ptr<I_VeskCollection> file(CreateCollection(kResultFile));
+  if (!file) return false;
+  struct DiscardUnlessSettled {
+    I_VeskCollection* file;
+    bool settled = false;
+    ~DiscardUnlessSettled() {
+      if (!settled) file->Discard();
+    }
+  } guard{file.get()};
+  const bool stored = StoreRecords(file.get(), drive, benchmarks);
+  guard.settled = true;
+  if (!stored) {
+    file->Discard();
+    return false;
+  }
+  return file->Close() != 0;
+}
+
+}  // namespace
+
+uint32_t TVeskMain::FullTestZoneBytes(uint64_t capacity) {
+  if (capacity < 1000000000ull) return 8388608;
+  if (capacity < 40000000000ull) return 67108864;
+  if (capacity < 100000000000ull) return 134217728;
+  return 536870912;
+}
+
+void TVeskMain::BtnRunTestClick() {
+  const int line = cbDevice->currentIndex();
+  if (line >= 0 && line < cbDevice->count()) {
+    try {
+      std::unique_ptr<I_VeskEventLog> eventLog(NewMemoryEventLog(kEventLogEntries));
+      std::unique_ptr<I_VeskDevice> drive(
+          NewWin2kDisk(uint32_t(driveNumber[line]), eventLog.get(), kRunIoBufferBytes));
+      if (CheckRunnable(drive.get(), line)) {
+        OpenLog(kRunLog);
+        if (RunAllTests(drive.get(), eventLog.get()))
+          ShowLastResult();
+        else
+          Dialogs().MessageDlg(kRunFailed, MsgDlgType::Warning, MsgDlgButtons::Ok);
+        CloseLog();
+      }
+      // The event file's rates are worked out with the drive's own sector size.
+      uint32_t bytesPerSector = drive ? drive->GetBytesPerSector() : 0;
+      if (bytesPerSector == 0) bytesPerSector = kDefaultSectorBytes;
+      drive.reset();
+      eventLog->WriteToFile(kEventFile, 0, nullptr, bytesPerSector);
+    } catch (const std::exception& exception) {
+      LogException(kWhere, exception);
+      ShowError(kRunException);
+    } catch (const SystemFault& fault) {
+      LogSehException(kWhere, fault.code);
+    } catch (...) {
+      LogSehException(kWhere, kForeignExceptionCode);
+    }
+  }
+  show();
+  RefreshDriveList();
+}
+
+// The first check that fails shows its message; true when the run may start.
+bool TVeskMain::CheckRunnable(I_VeskDevice* drive, int line) {
+  if (!drive) {
+    ShowError(kDriveChanged);
+    return false;
+  }
+  // Drive numbers are positions in the catalogue: another disk may have taken the number since the
+  // refresh, so the device itself must be the one listed, not only its text.
+  char text[kDriveDescriptionBufferSize] = {};
+  FormatDriveDescription(drive, text);
+  const ListedDrive& listed = listedDrive[line];
+  DriveIdentity identity;
+  if (listed.text != text || !OpenedDriveIdentity(drive, &identity) ||
+      identity.deviceNumber != listed.device || identity.diskseq != listed.diskseq) {
+    ShowError(kDriveChanged);
+    return false;
+  }
+  if (!drive->HasMedia() || drive->GetSectorCount() == 0) {
+    ShowError(kNoMediaInDrive);
+    return false;
+  }
+  if (cbWrite->isChecked()) {
+    if (!drive->EnableWrite(1, drive->GetBytesPerSector(), 0)) {
+      ShowError(kWriteRefused);
+      return false;
+    }
+    if (drive->IsRemovable() && Dialogs().MessageDlg(kConfirmRemovableWrite, MsgDlgType::Confirmation,
+                                                     MsgDlgButtons::YesNo) == ModalResult::No)
+      return false;
+  }
+  return true;
+}
+
+bool TVeskMain::RunAllTests(I_VeskDevice* drive, I_VeskEventLog* eventLog) {
+  const bool withWrite = cbWrite->isChecked();
+  RunTestForm->BeginRun(withWrite);
+  for (int i = 0; i < kSettleRounds; ++i) QCoreApplication::processEvents();
+  hide();
+  EndRunOnExit endRun;
+  RunBenchmarks benchmarks(runningBenchmark_);
+  auto step = [&](I_Benchmark* benchmark, const char* name, TRunTestForm::Step icon) {
+    return benchmark && RunBenchmarkStep(benchmark, drive, eventLog, name, icon);
+  };
+
+  benchmarks.burst.reset(newBenchmark.burst(131072, 32768, 125, 262144, 1, 32, 0));
+  bool flag = step(benchmarks.burst.get(), "BURST", TRunTestForm::kBurst);
+  if (flag) {
+    benchmarks.cpu.reset(newBenchmark.cpu(5000, 5000, 65536));
+    flag = step(benchmarks.cpu.get(), "CPU", TRunTestForm::kCpu);
+  }
+  if (flag) {
+    benchmarks.randomAccess.reset(newBenchmark.randomAccess(512, 0));
+    flag = step(benchmarks.randomAccess.get(), "RACCESS", TRunTestForm::kRandom);
+  }
+  std::optional<TestLength> length;
+  if (rbQuick->isChecked())
+    length = kQuickTest;
+  else if (rbLong->isChecked())
+    length = kLongTest;
+  else if (rbFull->isChecked())
+    length = TestLength{
+        0, 65536, 0, 0, FullTestZoneBytes(drive->GetSectorCount() * drive->GetBytesPerSector()), 0};
+  auto newZoneTest = [&](uint32_t write) -> I_Benchmark* {
+    if (!length) return nullptr;
+    return newBenchmark.diskRw(write, length->sampled, length->blockBytes, length->maxZones, length->preBytes,
+                               length->measuredBytes, length->alignBytes);
+  };
+  if (flag) {
+    benchmarks.read.reset(newZoneTest(0));
+    flag = step(benchmarks.read.get(), "读取", TRunTestForm::kRead);
+  }
+  if (flag && withWrite) {
+    flag = drive->EnableWrite(1, drive->GetBytesPerSector(), 0) != 0;
+    // Also run when writes were refused: the step then fails and its icon shows it.
+    benchmarks.write.reset(newZoneTest(1));
+    const bool written = step(benchmarks.write.get(), "写入", TRunTestForm::kWrite);
+    flag = flag && written;
+  }
+  if (flag) flag = StoreResult(drive, benchmarks);
+  return flag;
+}
+
+bool TVeskMain::RunBenchmarkStep(I_Benchmark* benchmark, I_VeskDevice* drive, I_VeskEventLog* eventLog,
+                                 const char* name, TRunTestForm::Step icon) {
+  RunTestForm->StartStep(icon);
+  QCoreApplication::processEvents();
+  eventLog->AddNote("开始 -");
+  eventLog->AddNote(name);
+  LogPrint("%s", "开始 -");
+  LogPrint("%s", name);
+
+  benchmark->Start(drive);
+  runningBenchmark_ = benchmark;
+  uint32_t state = benchmark->GetState();
+  while (state == kRunning) {
+    TheClock().SleepMs(kPollMs);
+    RunTestForm->ShowProgress(benchmark->GetProgress());
+    QCoreApplication::processEvents();
+    if (RunTestForm->cancelRequested) benchmark->Cancel();
+    state = benchmark->GetState();
+  }
+  runningBenchmark_ = nullptr;
+
+  if (state != kDone) {
+    char text[64];
+    std::snprintf(text, sizeof text, "测试错误 %u\n", unsigned(state));
+    eventLog->AddNote(text);
+    LogPrint("%s", text);
+  }
+  RunTestForm->EndStep(icon, state == kDone);
+  QCoreApplication::processEvents();
+  eventLog->AddNote("结束-");
+  eventLog->AddNote(name);
+  LogPrint("%s", "结束-");
+  LogPrint("%s", name);
+  return state == kDone;
+}
+
+void TVeskMain::ShowLastResult() {
+  VeskChart->SetUploadAllowed(rbLong->isChecked());
+  VeskChart->SetUploadEnabled(true);
+  VeskChart->SetSaveEnabled(true);
+  VeskChart->ClearCharts(true);
+  VeskChart->AddResult(OpenCollection(kResultFile));
+  VeskChart->done = false;
+  VeskChart->show();
+  while (!VeskChart->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  VeskChart->hide();
+}
+
+}  // namespace vesk
