@@ -13,6 +13,7 @@
 #include "app/mainform.h"
 #include "drive/drivedescription.h"
 #include "drive/win2kdisk.h"
+#include "offscreenapplication.h"
 #include "platform/drivecatalogue.h"
 #include "support/devices.h"
 #include "support/workdir.h"
@@ -22,14 +23,7 @@ namespace vesk {
 namespace {
 
 using testing::LoopDevice;
-
-void NeedApplication() {
-  static int argc = 1;
-  static char name[] = "devtest_app";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication application(argc, argv);
-}
+using testing::NeedApplication;
 
 // Whether this process holds any descriptor of the device.
 bool HoldsDevice(const std::string& device) {

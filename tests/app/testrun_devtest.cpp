@@ -1,0 +1,103 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mainform.h"
+#include "app/runtest.h"
+#include "bench/benchmark.h"
+#include "offscreenapplication.h"
+#include "platform/drivecatalogue.h"
+#include "results/collection.h"
+#include "support/devices.h"
+#include "support/fakedialogs.h"
+#include "support/workdir.h"
+#include "views/veskchart.h"
+
+namespace vesk {
+namespace {
+
+using testing::LoopDevice;
+using testing::WorkingDirectory;
+
+// The zones a stored sequential test holds.
+uint32_t StoredZones(I_VeskCollection* result, const char* key) {
+  std::unique_ptr<I_Benchmark> rw(NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0));
+  if (!rw->Load(result, key)) return 0;
+  return rw->GetResultCount();
+}
+
+// A quick run with the real benchmarks on a loop device the test made, from the Run button to the
+// chart window and back.
+TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
+  VESK_REQUIRE_ROOT();
+  testing::NeedApplication();
+  LoopDevice loop(2ull << 30);
+  ASSERT_TRUE(loop.Ok());
+  SetDriveAllowList({loop.Name()});
+  WorkingDirectory directory;
+  testing::FakeDialogs dialogs;
+  {
+    TVeskMain main;
+    VeskMain = &main;
+    RunTestForm = new TRunTestForm;
+    VeskChart = new TVeskChart;
+    main.FormCreate();
+    ASSERT_EQ(main.cbDevice->count(), 1);
+    ASSERT_TRUE(main.rbQuick->isChecked());
+
+    size_t readLines = 0;
+    size_t readPoints = 0;
+    size_t writeLines = 0;
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!VeskChart->isVisible() || shown) return;
+      shown = true;
+      readLines = VeskChart->ReadLines().size();
+      readPoints = readLines ? VeskChart->ReadLines()[0].points.size() : 0;
+      writeLines = VeskChart->WriteLines().size();
+      VeskChart->btDone->click();
+    });
+    watch.start(50);
+    main.BtnRunTest->click();
+    watch.stop();
+
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text;
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(main.isVisible());
+
+    std::unique_ptr<I_VeskCollection> result(OpenCollection("temp.vkr"));
+    ASSERT_NE(result, nullptr);
+    std::vector<std::string> keys;
+    char key[kKeyBufferSize];
+    for (int more = result->FirstKey(key); more; more = result->NextKey(key)) keys.push_back(key);
+    const std::vector<std::string> runKeys = {"VERSION",  "DRIVEID", "VKCACCESS", "VKCCPU",
+                                              "VKCBURST", "VKCREAD", "VKCTIME"};
+    ASSERT_GT(keys.size(), runKeys.size());
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + runKeys.size()), runKeys);
+    for (size_t k = runKeys.size(); k < keys.size(); ++k)
+      EXPECT_THAT(keys[k], ::testing::StartsWith("2KDEVINFO"));
+
+    const uint32_t zones = StoredZones(result.get(), "VKCREAD");
+    EXPECT_GT(zones, 1u);
+    EXPECT_EQ(readLines, 1u);
+    EXPECT_EQ(readPoints, zones);
+    EXPECT_EQ(writeLines, 0u);
+    EXPECT_THAT(WorkingDirectory::Read("event.log"), ::testing::HasSubstr("读取,"));
+    EXPECT_THAT(WorkingDirectory::Read("vesktest.log"), ::testing::HasSubstr("结束-\r\n读取\r\n"));
+
+    VeskMain = nullptr;
+    delete VeskChart;
+    VeskChart = nullptr;
+    delete RunTestForm;
+    RunTestForm = nullptr;
+  }
+  ClearDriveAllowList();
+}
+
+}  // namespace
+}  // namespace vesk
