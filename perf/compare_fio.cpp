@@ -92,6 +92,7 @@ struct FioJob {
   double bytes = 0;
   double ios = 0;
   double clatMeanNs = 0;
+  double clatMedianNs = 0;
   double cpuSeconds = 0;  // the job's own getrusage time, without fio's start and report
 };
 
@@ -130,11 +131,12 @@ std::optional<std::vector<FioJob>> ParseFioJobs(const std::string& json) {
     auto bytes = number(read, "io_bytes");
     auto ios = number(read, "total_ios");
     auto mean = clat == std::string::npos ? std::nullopt : number(clat, "mean");
+    auto median = clat == std::string::npos ? std::nullopt : number(clat, "50.000000");
     auto runtimeMs = number(read, "job_runtime");
     auto user = number(read, "usr_cpu");
     auto system = number(read, "sys_cpu");
-    if (!bytes || !ios || !mean || !runtimeMs || !user || !system) return std::nullopt;
-    jobs.push_back({*name, *bytes, *ios, *mean, (*user + *system) / 100 * *runtimeMs / 1000});
+    if (!bytes || !ios || !mean || !median || !runtimeMs || !user || !system) return std::nullopt;
+    jobs.push_back({*name, *bytes, *ios, *mean, *median, (*user + *system) / 100 * *runtimeMs / 1000});
     at = read;
   }
   if (jobs.empty()) return std::nullopt;
@@ -165,7 +167,8 @@ std::optional<FioRun> RunFio(const std::vector<std::string>& arguments, const st
 struct Figures {
   double veskThroughput, fioThroughput;  // bytes per second
   double veskAccess, fioAccess;          // seconds
-  double veskReadCpu, fioReadCpu;        // seconds per transfer
+  double veskAccessMedian, fioAccessMedian;
+  double veskReadCpu, fioReadCpu;  // seconds per transfer
   double veskAccessCpu, fioAccessCpu;
 };
 
@@ -250,7 +253,9 @@ bool VeskAccess(I_VeskDevice* drive, const std::string&, const std::string&, Fig
   BlockCollection saved;
   access->Save(&saved, "VKCACCESS");
   const std::vector<uint8_t>& block = saved.blocks["VKCACCESS"];
-  f.veskAccess = double(ReadLe32(block.data() + 20)) / double(ReadLe64(block.data()));
+  const double frequency = double(ReadLe64(block.data()));
+  f.veskAccess = double(ReadLe32(block.data() + 20)) / frequency;
+  f.veskAccessMedian = double(ReadLe32(block.data() + 16)) / frequency;
   return true;
 }
 
@@ -265,6 +270,7 @@ bool FioAccess(I_VeskDevice* drive, const std::string& device, const std::string
   if (!run) return false;
   f.fioAccessCpu = run->CpuPerTransfer();
   f.fioAccess = run->jobs[0].clatMeanNs / 1e9;
+  f.fioAccessMedian = run->jobs[0].clatMedianNs / 1e9;
   return true;
 }
 
@@ -341,6 +347,12 @@ int main(int argc, char** argv) {
   const double fioAccess = Median(rounds, &Figures::fioAccess);
   report.Line("mean random access time", "ms", veskAccess * 1e3, fioAccess * 1e3, "within 5%",
               std::fabs(veskAccess / fioAccess - 1) <= 0.05);
+  // Not a target: a few slow reads move a mean of 512 far more than they move the median.
+  const double veskMedian = Median(rounds, &Figures::veskAccessMedian);
+  const double fioMedian = Median(rounds, &Figures::fioAccessMedian);
+  std::printf("%-32s vesk %10.3f %-4s  fio %10.3f %-4s  ratio %.3f  (for reference)\n",
+              "median random access time", veskMedian * 1e3, "ms", fioMedian * 1e3, "ms",
+              veskMedian / fioMedian);
   const double veskReadCpu = Median(rounds, &Figures::veskReadCpu);
   const double fioReadCpu = Median(rounds, &Figures::fioReadCpu);
   report.Line("CPU per transfer, sequential", "us", veskReadCpu * 1e6, fioReadCpu * 1e6, "vesk <= fio",
