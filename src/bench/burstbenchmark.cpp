@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/priority.h"
 #include "platform/systemfault.h"
+#include "results/collection.h"
 
 namespace vesk {
 namespace {
@@ -205,8 +206,8 @@ int32_t BurstBenchmark::GetProgress() {
 }
 
 bool BurstBenchmark::Save(I_VeskCollection* collection, const char* key) {
-  char defaultKey[kKeyTextSize];
-  char text[kKeyTextSize];
+  char defaultKey[kKeyBufferSize];
+  char text[kKeyBufferSize];
   std::snprintf(defaultKey, sizeof defaultKey, "BURST,%d,%d,%d", int32_t(maxBlock_), int32_t(minBlock_),
                 int32_t(samples_));
   std::snprintf(text, sizeof text, "%d,%d,%d", int32_t(maxBlock_), int32_t(minBlock_), int32_t(samples_));

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/priority.h"
 #include "platform/systemfault.h"
+#include "results/collection.h"
 
 namespace vesk {
 namespace {
@@ -194,8 +195,8 @@ int32_t CpuBenchmark::GetProgress() {
 }
 
 bool CpuBenchmark::Save(I_VeskCollection* collection, const char* key) {
-  char defaultKey[kKeyTextSize];
-  char text[kKeyTextSize];
+  char defaultKey[kKeyBufferSize];
+  char text[kKeyBufferSize];
   std::snprintf(defaultKey, sizeof defaultKey, "CPU,%d,%d,%d", int32_t(readBlock_), int32_t(idleMs_),
                 int32_t(loadMs_));
   std::snprintf(text, sizeof text, "%d,%d,%d", int32_t(readBlock_), int32_t(idleMs_), int32_t(loadMs_));

@@ -12,6 +12,7 @@
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
 #include "platform/priority.h"
+#include "results/collection.h"
 
 namespace vesk {
 namespace {
@@ -227,8 +228,8 @@ int32_t DiskRwBenchmark::GetProgress() {
 }
 
 bool DiskRwBenchmark::Save(I_VeskCollection* collection, const char* key) {
-  char defaultKey[kKeyTextSize];
-  char text[kKeyTextSize];
+  char defaultKey[kKeyBufferSize];
+  char text[kKeyBufferSize];
   std::snprintf(defaultKey, sizeof defaultKey, "RWBENCH,%d,%d,%d,%d,%d,%d", int32_t(write_),
                 int32_t(sampled_), int32_t(maxZones_), int32_t(blockBytes_), int32_t(preBytes_),
                 int32_t(zoneBytes_));

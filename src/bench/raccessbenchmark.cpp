@@ -12,6 +12,7 @@
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
 #include "platform/priority.h"
+#include "results/collection.h"
 
 namespace vesk {
 namespace {
@@ -144,8 +145,8 @@ int32_t RAccessBenchmark::GetProgress() {
 }
 
 bool RAccessBenchmark::Save(I_VeskCollection* collection, const char* key) {
-  char defaultKey[kKeyTextSize];
-  char text[kKeyTextSize];
+  char defaultKey[kKeyBufferSize];
+  char text[kKeyBufferSize];
   std::snprintf(defaultKey, sizeof defaultKey, "RACCESS,%d", int32_t(samples_));
   std::snprintf(text, sizeof text, "%d", int32_t(samples_));
   LittleEndianWriter block;

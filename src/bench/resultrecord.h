@@ -19,10 +19,3 @@ std::optional<std::vector<uint8_t>> LoadResultBlock(I_VeskCollection* collection
                                                     bool (*accept)(uint32_t length));
 
 }  // namespace vesk
-
-namespace vesk {
-
-// Keys and parameter texts are bounded: a key of more than 127 bytes is refused by Put.
-inline constexpr uint32_t kKeyTextSize = 128;
-
-}  // namespace vesk
