@@ -17,6 +17,12 @@
 #include "support/workdir.h"
 #include "views/veskchart.h"
 
+// The windows of these device tests draw text: allocations that Qt, fontconfig and GLib keep for the
+// life of the process are theirs (the sanitizer build), as the widget tests' main declares too.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6\nleak:libfontconfig\nleak:libglib\n";
+}
+
 namespace vesk {
 namespace {
 
