@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
@@ -378,6 +379,47 @@ TEST_F(ChartTest, AddResultTakesAtMostFourAndAppliesTheButtonStates) {
   EXPECT_EQ(chart.ResultCount(), 4);
   EXPECT_FALSE(chart.btSave->isEnabled());
   EXPECT_EQ(chart.Bars().size(), 7u);
+}
+
+TEST_F(ChartTest, LayoutOfTheForm) {
+  EXPECT_EQ(chart.size(), QSize(792, 556));
+  EXPECT_EQ(chart.minimumSize(), chart.maximumSize());
+  EXPECT_FALSE(chart.windowFlags() & Qt::WindowCloseButtonHint);
+  struct Control {
+    QWidget* widget;
+    QRect geometry;
+    const char* text;  // null: not a button
+  } controls[] = {
+      {chart.readChart, {8, 8, 777, 285}, nullptr},
+      {chart.burstChart, {8, 298, 400, 226}, nullptr},
+      {chart.otherData, {413, 298, 372, 226}, nullptr},
+      {chart.btSave, {16, 529, 85, 25}, "保存结果(&S)"},
+      {chart.btUpload, {116, 529, 93, 25}, "上传结果(&U)"},
+      {chart.btCompare, {227, 529, 125, 25}, "对比其他驱动器(&C)"},
+      {chart.lbTolvar, {383, 536, 304, 13}, nullptr},
+      {chart.btDone, {708, 529, 75, 25}, "完成(&D)"},
+  };
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.widget->objectName().toStdString());
+    EXPECT_EQ(control.widget->geometry(), control.geometry);
+    if (control.text) {
+      EXPECT_EQ(static_cast<QAbstractButton*>(control.widget)->text(), FromCp936(control.text));
+    }
+  }
+  EXPECT_TRUE(chart.otherData->isReadOnly());
+  EXPECT_FALSE(chart.btUpload->isEnabled());
+  std::vector<QWidget*> order{chart.readChart, chart.btDone,   chart.burstChart, chart.btCompare,
+                              chart.btSave,    chart.btUpload, chart.otherData};
+  // The chart views' own parts (viewports, scroll bars) sit between them in the focus chain.
+  std::vector<QWidget*> chain;
+  QWidget* widget = order.front();
+  do {
+    if (std::find(order.begin(), order.end(), widget) != order.end()) chain.push_back(widget);
+    widget = widget->nextInFocusChain();
+  } while (widget != order.front() && chain.size() < order.size());
+  EXPECT_EQ(chain, order);
+  chart.FormCreate();
+  EXPECT_EQ(ToCp936(chart.windowTitle()), "Vesk RW 版本  ");
 }
 
 TEST_F(ChartTest, DoneButtonAndWindowCloseSetDone) {
