@@ -21,6 +21,7 @@
 #include "platform/codec.h"
 #include "platform/systemfault.h"
 #include "results/collection.h"
+#include "results/resultkeys.h"
 #include "views/dialogs.h"
 #include "views/veskchart.h"
 
@@ -97,21 +98,21 @@ std::string Bounded(const char* text) {
 
 // The records of "temp.vkr" in their order; every record is written even after one failed.
 bool StoreRecords(I_VeskCollection* file, I_VeskDevice* drive, const RunBenchmarks& benchmarks) {
-  bool ok = file->Put("VERSION", Bounded(GetFileVersionString(kProgramFile)).c_str(), 0, nullptr) != 0;
-  ok = file->Put("DRIVEID", Bounded(drive->GetDescription()).c_str(), 0, nullptr) != 0 && ok;
+  bool ok = file->Put(kVersionKey, Bounded(GetFileVersionString(kProgramFile)).c_str(), 0, nullptr) != 0;
+  ok = file->Put(kDriveIdKey, Bounded(drive->GetDescription()).c_str(), 0, nullptr) != 0 && ok;
   const struct {
     I_Benchmark* benchmark;
     const char* key;
-  } saved[] = {{benchmarks.randomAccess.get(), "VKCACCESS"},
-               {benchmarks.cpu.get(), "VKCCPU"},
-               {benchmarks.burst.get(), "VKCBURST"},
-               {benchmarks.read.get(), "VKCREAD"},
-               {benchmarks.write.get(), "VKCWRITE"}};
+  } saved[] = {{benchmarks.randomAccess.get(), kAccessKey},
+               {benchmarks.cpu.get(), kCpuKey},
+               {benchmarks.burst.get(), kBurstKey},
+               {benchmarks.read.get(), kReadKey},
+               {benchmarks.write.get(), kWriteKey}};
   for (const auto& record : saved)
     if (record.benchmark) ok = record.benchmark->Save(file, record.key) && ok;
   const uint32_t now = uint32_t(int32_t(std::time(nullptr)));
   const uint8_t stamp[4] = {uint8_t(now), uint8_t(now >> 8), uint8_t(now >> 16), uint8_t(now >> 24)};
-  ok = file->Put("VKCTIME", nullptr, sizeof stamp, stamp) != 0 && ok;
+  ok = file->Put(kTimeKey, nullptr, sizeof stamp, stamp) != 0 && ok;
   ok = drive->SaveToCollection(file, nullptr) != 0 && ok;
   return ok;
 }

@@ -7,17 +7,10 @@
 
 #include "bench/benchmark.h"
 #include "results/collection.h"
+#include "results/resultkeys.h"
 
 namespace vesk {
 namespace {
-
-const char* const kReadKey = "VKCREAD";
-const char* const kWriteKey = "VKCWRITE";
-const char* const kBurstKey = "VKCBURST";
-const char* const kCpuKey = "VKCCPU";
-const char* const kAccessKey = "VKCACCESS";
-const char* const kTimeKey = "VKCTIME";
-const char* const kDriveKey = "DRIVEID";
 
 constexpr uint32_t kMaxZones = 1000000;
 constexpr uint32_t kLastBurstEntry = 31;
@@ -97,7 +90,7 @@ std::string StoredDriveName(I_VeskCollection* result) {
   char name[kDriveNameBytes + 1] = {};
   uint32_t textLength = kDriveNameBytes;
   uint32_t binaryLength = 0;
-  result->Get(kDriveKey, &textLength, name, &binaryLength, nullptr);
+  result->Get(kDriveIdKey, &textLength, name, &binaryLength, nullptr);
   name[kDriveNameBytes] = 0;
   return name;
 }

@@ -7,6 +7,7 @@
 #include "drive/storagedescriptors.h"
 #include "platform/codec.h"
 #include "results/collection.h"
+#include "results/resultkeys.h"
 #include "results/stored/storeddisk.h"
 
 namespace vesk {
@@ -133,7 +134,7 @@ int Win2kStoredDisk::Load(I_VeskCollection* collection, const char* prefix) {
   if (record.size() == kDeviceInfoRecordSize) record_ = DecodeDeviceInfoRecord(record.data());
 
   std::string driveId;
-  ok = GetText(collection, "DRIVEID", &driveId) && ok;
+  ok = GetText(collection, kDriveIdKey, &driveId) && ok;
   descriptionText_ = Bounded(driveId, kTextFieldBytes);
 
   bool raid = false;
