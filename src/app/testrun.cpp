@@ -12,6 +12,7 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "bench/threadframe.h"
+#include "bench/zonelayout.h"
 #include "drive/drivedescription.h"
 #include "drive/eventlog.h"
 #include "drive/runlog.h"
@@ -141,10 +142,7 @@ bool StoreResult(I_VeskDevice* drive, const RunBenchmarks& benchmarks) {
 }  // namespace
 
 uint32_t TVeskMain::FullTestZoneBytes(uint64_t capacity) {
-  if (capacity < 1000000000ull) return 8388608;
-  if (capacity < 40000000000ull) return 67108864;
-  if (capacity < 100000000000ull) return 134217728;
-  return 536870912;
+  return vesk::FullTestZoneBytes(capacity);
 }
 
 void TVeskMain::BtnRunTestClick() {
