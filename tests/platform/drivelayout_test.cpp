@@ -96,6 +96,7 @@ TEST(DriveLayout, ADiskInUseIsOneWholeDiskEntry) {
   } cases[] = {{DriveUse::kMounted, kMountedType},
                {DriveUse::kSwap, kSwapType},
                {DriveUse::kHeld, kHeldType},
+               {DriveUse::kStacked, kStackedType},
                {DriveUse::kBusy, kBusyType}};
   for (const Case& c : cases) {
     FakeDisk disk;
@@ -106,6 +107,46 @@ TEST(DriveLayout, ADiskInUseIsOneWholeDiskEntry) {
     EXPECT_EQ(layout.entries[0].startingOffset, 0);
     EXPECT_EQ(uint64_t(layout.entries[0].partitionLength), disk.sizeBytes);
   }
+}
+
+TEST(DriveLayout, AWholeDiskSignatureIsOneWholeDiskEntry) {
+  struct Case {
+    DiskSignature signature;
+    uint8_t type;
+  } cases[] = {{DiskSignature::kFileSystem, kFileSystemSignatureType},
+               {DiskSignature::kSwap, kSwapSignatureType},
+               {DiskSignature::kVolumeManager, kVolumeManagerSignatureType},
+               {DiskSignature::kRaid, kRaidSignatureType},
+               {DiskSignature::kEncrypted, kEncryptedSignatureType},
+               {DiskSignature::kOther, kOtherSignatureType},
+               {DiskSignature::kPartitionTable, kPartitionTableSignatureType}};
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    disk.signature = c.signature;
+    // Empty MBR slots are no entries in use: the signature still counts.
+    disk.content = MbrImage({});
+    Layout layout = ReadLayout(disk);
+    ASSERT_EQ(layout.error, 0);
+    ASSERT_EQ(layout.entries.size(), 5u);
+    EXPECT_EQ(layout.entries[4].partitionType, c.type);
+    EXPECT_EQ(layout.entries[4].startingOffset, 0);
+    EXPECT_EQ(uint64_t(layout.entries[4].partitionLength), disk.sizeBytes);
+  }
+}
+
+// A disk that its partitions or its use refuse already is not probed, so a probe that would fail
+// does not hide them.
+TEST(DriveLayout, OnlyADiskWithoutEntriesInUseIsProbed) {
+  FakeDisk partitioned;
+  partitioned.content = MbrImage({{2048, 1000, 0x83}});
+  partitioned.signatureError = EIO;
+  EXPECT_EQ(Types(ReadLayout(partitioned)), (std::vector<int>{0x83, 0, 0, 0}));
+  FakeDisk mounted;
+  mounted.signatureError = EIO;
+  EXPECT_EQ(Types(ReadLayout(mounted, DriveUse::kMounted)), (std::vector<int>{kMountedType}));
+  FakeDisk blank;
+  blank.signatureError = EIO;
+  EXPECT_EQ(ReadLayout(blank).error, EIO);
 }
 
 TEST(DriveLayout, FailsWhenTheBufferCannotHoldIt) {
