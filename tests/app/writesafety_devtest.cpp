@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "app/mainform.h"
-#include "app/runtest.h"
 #include "drive/win2kdisk.h"
 #include "offscreenapplication.h"
 #include "platform/drivecatalogue.h"
 #include "platform/driveplatform.h"
+#include "runwindows.h"
 #include "support/devices.h"
 #include "support/diskimages.h"
 #include "support/fakedialogs.h"
 #include "support/workdir.h"
-#include "views/veskchart.h"
 
 namespace vesk {
 namespace {
@@ -53,24 +52,16 @@ struct Devices {
 // window should the run get that far.
 std::vector<std::string> RunWriteTest() {
   testing::FakeDialogs dialogs;
-  TVeskMain main;
-  VeskMain = &main;
-  RunTestForm = new TRunTestForm;
-  VeskChart = new TVeskChart;
-  main.FormCreate();
-  main.cbWrite->setChecked(true);
+  testing::RunWindows windows;
+  windows.main.FormCreate();
+  windows.main.cbWrite->setChecked(true);
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [] {
     if (VeskChart->isVisible()) VeskChart->btDone->click();
   });
   watch.start(50);
-  main.BtnRunTest->click();
+  windows.main.BtnRunTest->click();
   watch.stop();
-  VeskMain = nullptr;
-  delete VeskChart;
-  VeskChart = nullptr;
-  delete RunTestForm;
-  RunTestForm = nullptr;
   std::vector<std::string> texts;
   for (const auto& shown : dialogs.shown) texts.push_back(shown.text);
   return texts;
