@@ -43,7 +43,8 @@ inline constexpr uint8_t kVolumeManagerSignatureType = 0x8E;
 inline constexpr uint8_t kRaidSignatureType = 0xFD;
 inline constexpr uint8_t kEncryptedSignatureType = 0xE8;
 inline constexpr uint8_t kOtherSignatureType = 0xDA;
-inline constexpr uint8_t kPartitionTableSignatureType = 0x05;  // a table the kernel does not list
+// A table with partitions that neither the MBR slots, the GPT nor the kernel showed.
+inline constexpr uint8_t kPartitionTableSignatureType = 0x05;
 
 // The four slots of an MBR (sector 0); none without the 0x55AA signature.
 std::vector<PartitionInformation> ParseMbrSlots(const uint8_t* sector, size_t size, uint32_t sectorSize);
@@ -66,8 +67,9 @@ std::vector<PartitionInformation> ParseGptEntries(const uint8_t* bytes, size_t s
 uint32_t LayoutEntriesWithin(uint32_t partitionCount, size_t bufferSize);
 
 // Reads sector 0 (and the GPT behind a protective MBR) through buffer, adds the partitions the
-// kernel lists and, when the disk is in use, one whole-disk entry in use; a disk with no entry so
-// far gets one whole-disk entry when its signature (DrivePlatform::Signature) names what it holds.
+// kernel lists and, when the disk is in use, one whole-disk entry in use; a disk with no entry in
+// use so far gets one whole-disk entry when its signature (DrivePlatform::Signature) names what it
+// holds.
 // Leaves the layout in buffer. 0 or the errno (ENOBUFS when the layout does not fit the buffer).
 int ReadDriveLayout(DrivePlatform& platform, int handle, const CatalogueEntry& drive,
                     const BlockGeometry& geometry, DriveUse use, void* buffer, size_t bufferSize);
