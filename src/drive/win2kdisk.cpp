@@ -161,15 +161,24 @@ int Win2kDisk::OpenForWriting() {
   return 0;
 }
 
+void Win2kDisk::LogWriteError(int error, uint64_t sector, uint32_t count) {
+  LogPrint("写入 %u: 错误 %u 扇区 %llu 计数 %u", unsigned(driveIndex), unsigned(error),
+           (unsigned long long)sector, unsigned(count));
+}
+
 int Win2kDisk::WriteSectors(uint64_t sector, uint32_t count, const void* source) {
   if (deviceHandle < 0 || !writeEnabled) return 0;
-  uint64_t offset;
+  uint64_t offset = 0;
   size_t bytes;
   if (!SizeTransfer(count, &bytes)) return 0;
-  // Callers write nothing to learn whether writes are enabled.
-  if (count == 0) return 1;
-  if (!PositionTransfer(sector, &offset)) return 0;
+  if (count != 0 && !PositionTransfer(sector, &offset)) return 0;
+  // The exclusive reopen takes as long as an open does: a write test makes it with its untimed
+  // write of no sectors, which callers make to learn whether writes are enabled.
   int error = openForWriting ? 0 : OpenForWriting();
+  if (count == 0) {
+    if (error != 0) LogWriteError(error, sector, count);
+    return error == 0;
+  }
   uint64_t start = eventLog ? TheClock().Counter() : 0;
   if (error == 0) {
     if (source && source != ioBuffer.data()) std::memcpy(ioBuffer.data(), source, bytes);
@@ -177,8 +186,7 @@ int Win2kDisk::WriteSectors(uint64_t sector, uint32_t count, const void* source)
   }
   if (eventLog) Record(kEventWrite, count, sector, start, error != 0);
   if (error != 0) {
-    LogPrint("写入 %u: 错误 %u 扇区 %llu 计数 %u", unsigned(driveIndex), unsigned(error),
-             (unsigned long long)sector, unsigned(count));
+    LogWriteError(error, sector, count);
     return 0;
   }
   nextSector = sector + count;

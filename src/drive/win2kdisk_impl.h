@@ -67,8 +67,9 @@ class Win2kDisk final : public I_VeskDevice {
   bool PositionTransfer(uint64_t sector, uint64_t* offset);
   // What holds the disk, as the write-safety rule sees it.
   DriveUse CurrentUse();
-  // The disk reopened read-write and exclusively, at the first write that carries data.
+  // The disk reopened read-write and exclusively, at the first write (of no sectors or of data).
   int OpenForWriting();
+  void LogWriteError(int error, uint64_t sector, uint32_t count);
   void Record(uint8_t type, uint32_t count, uint64_t sector, uint64_t start, int failed);
 
   uint32_t writeEnabled = 0;

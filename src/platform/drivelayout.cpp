@@ -29,12 +29,44 @@ uint8_t TypeOfUse(DriveUse use) {
       return kSwapType;
     case DriveUse::kHeld:
       return kHeldType;
+    case DriveUse::kStacked:
+      return kStackedType;
     case DriveUse::kBusy:
       return kBusyType;
     case DriveUse::kNone:
       break;
   }
   return 0;
+}
+
+uint8_t TypeOfSignature(DiskSignature signature) {
+  switch (signature) {
+    case DiskSignature::kFileSystem:
+      return kFileSystemSignatureType;
+    case DiskSignature::kSwap:
+      return kSwapSignatureType;
+    case DiskSignature::kVolumeManager:
+      return kVolumeManagerSignatureType;
+    case DiskSignature::kRaid:
+      return kRaidSignatureType;
+    case DiskSignature::kEncrypted:
+      return kEncryptedSignatureType;
+    case DiskSignature::kOther:
+      return kOtherSignatureType;
+    case DiskSignature::kPartitionTable:
+      return kPartitionTableSignatureType;
+    case DiskSignature::kNone:
+      break;
+  }
+  return 0;
+}
+
+PartitionInformation WholeDiskEntry(uint8_t type, const BlockGeometry& geometry) {
+  PartitionInformation entry;
+  entry.partitionType = type;
+  entry.recognizedPartition = 1;
+  entry.partitionLength = int64_t(geometry.sizeBytes);
+  return entry;
 }
 
 // Reads length bytes at offset through the drive's buffer, a buffer-full at a time.
@@ -160,12 +192,17 @@ int ReadDriveLayout(DrivePlatform& platform, int handle, const CatalogueEntry& d
     entries.push_back(entry);
   }
 
-  if (use != DriveUse::kNone) {
-    PartitionInformation entry;
-    entry.partitionType = TypeOfUse(use);
-    entry.recognizedPartition = 1;
-    entry.partitionLength = int64_t(geometry.sizeBytes);
-    entries.push_back(entry);
+  if (use != DriveUse::kNone) entries.push_back(WholeDiskEntry(TypeOfUse(use), geometry));
+
+  // Only a disk that nothing else refuses is probed: a file system, swap area, volume or RAID
+  // member written on the whole disk holds data as a partition does.
+  bool used = std::any_of(entries.begin(), entries.end(),
+                          [](const PartitionInformation& entry) { return entry.partitionType != 0; });
+  if (!used) {
+    DiskSignature signature = DiskSignature::kNone;
+    if (int error = platform.Signature(drive, &signature)) return error;
+    if (signature != DiskSignature::kNone)
+      entries.push_back(WholeDiskEntry(TypeOfSignature(signature), geometry));
   }
 
   header.partitionCount = uint32_t(entries.size());

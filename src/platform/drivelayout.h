@@ -33,8 +33,18 @@ inline constexpr uint8_t kGptPartitionType = 0xEE;     // an entry of the GUID p
 inline constexpr uint8_t kKernelPartitionType = 0x83;  // a partition only the kernel lists
 inline constexpr uint8_t kMountedType = 0x83;          // the disk in use, as one whole-disk entry
 inline constexpr uint8_t kSwapType = 0x82;
-inline constexpr uint8_t kHeldType = 0x8E;  // held by device mapper, LVM or RAID
-inline constexpr uint8_t kBusyType = 0xDA;  // an exclusive open was refused
+inline constexpr uint8_t kHeldType = 0x8E;     // held by device mapper, LVM or RAID
+inline constexpr uint8_t kStackedType = 0x7F;  // the backing device of a loop device
+inline constexpr uint8_t kBusyType = 0xDA;     // an exclusive open was refused
+// A disk without partition entries whose signature says what it holds, as one whole-disk entry.
+inline constexpr uint8_t kFileSystemSignatureType = 0x83;
+inline constexpr uint8_t kSwapSignatureType = 0x82;
+inline constexpr uint8_t kVolumeManagerSignatureType = 0x8E;
+inline constexpr uint8_t kRaidSignatureType = 0xFD;
+inline constexpr uint8_t kEncryptedSignatureType = 0xE8;
+inline constexpr uint8_t kOtherSignatureType = 0xDA;
+// A table with partitions that neither the MBR slots, the GPT nor the kernel showed.
+inline constexpr uint8_t kPartitionTableSignatureType = 0x05;
 
 // The four slots of an MBR (sector 0); none without the 0x55AA signature.
 std::vector<PartitionInformation> ParseMbrSlots(const uint8_t* sector, size_t size, uint32_t sectorSize);
@@ -57,8 +67,10 @@ std::vector<PartitionInformation> ParseGptEntries(const uint8_t* bytes, size_t s
 uint32_t LayoutEntriesWithin(uint32_t partitionCount, size_t bufferSize);
 
 // Reads sector 0 (and the GPT behind a protective MBR) through buffer, adds the partitions the
-// kernel lists and, when the disk is in use, one whole-disk entry in use, and leaves the layout in
-// buffer. 0 or the errno (ENOBUFS when the layout does not fit the buffer).
+// kernel lists and, when the disk is in use, one whole-disk entry in use; a disk with no entry in
+// use so far gets one whole-disk entry when its signature (DrivePlatform::Signature) names what it
+// holds.
+// Leaves the layout in buffer. 0 or the errno (ENOBUFS when the layout does not fit the buffer).
 int ReadDriveLayout(DrivePlatform& platform, int handle, const CatalogueEntry& drive,
                     const BlockGeometry& geometry, DriveUse use, void* buffer, size_t bufferSize);
 

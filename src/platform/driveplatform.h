@@ -30,7 +30,20 @@ enum class DriveUse {
   kMounted,  // listed in /proc/self/mountinfo
   kSwap,     // listed in /proc/swaps
   kHeld,     // has holders (device mapper, LVM, RAID)
+  kStacked,  // the backing device of a loop device, which claims nothing and registers no holder
   kBusy,     // an exclusive open is refused
+};
+
+// What the whole disk's first and last sectors say it holds, when it has no partition entries.
+enum class DiskSignature {
+  kNone,
+  kFileSystem,
+  kSwap,
+  kVolumeManager,   // an LVM physical volume
+  kRaid,            // a member of an md or firmware RAID set
+  kEncrypted,       // LUKS and the like
+  kOther,           // any other signature, or several that disagree
+  kPartitionTable,  // a partition table with partitions (of any kind libblkid knows)
 };
 
 // The operating system's block devices as the physical drive uses them. Every call that can fail
@@ -60,8 +73,11 @@ class DrivePlatform {
 
   virtual bool Removable(const CatalogueEntry& drive) = 0;
   virtual std::vector<KernelPartition> Partitions(const CatalogueEntry& drive) = 0;
-  // Whether the disk or any of its partitions is mounted, swap, held, or refuses an exclusive open.
+  // Whether the disk or any of its partitions is mounted, swap, held, backs a loop device, or
+  // refuses an exclusive open.
   virtual DriveUse InUse(const CatalogueEntry& drive) = 0;
+  // The signature of the whole disk; 0 or the errno of a probe that could not read the disk.
+  virtual int Signature(const CatalogueEntry& drive, DiskSignature* signature) = 0;
 };
 
 // The platform in force: Linux unless a test installed another one.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/disksignature.h"
 #include "platform/mountinfo.h"
 #include "platform/scsiflush.h"
 #include "platform/sysfs.h"
@@ -34,6 +35,22 @@ bool Contains(const std::vector<uint64_t>& numbers, uint64_t number) {
 
 bool HasHolders(const std::string& sysfsDir) {
   return !ListDirectory(sysfsDir + "/holders").empty();
+}
+
+// A loop device neither claims its backing device nor registers as its holder; only its sysfs
+// entry names the backing file, which for a stacked loop device is a block device node.
+bool BacksALoopDevice(const std::vector<uint64_t>& numbers, const std::vector<std::string>& paths) {
+  for (const std::string& name : ListDirectory(kSysBlock)) {
+    if (name.rfind("loop", 0) != 0) continue;
+    std::string backing = ReadSysfsText(kSysBlock + name + "/loop/backing_file");
+    while (!backing.empty() && backing.back() == '\n') backing.pop_back();
+    if (backing.empty()) continue;
+    if (std::find(paths.begin(), paths.end(), backing) != paths.end()) return true;
+    struct stat status {};
+    if (stat(backing.c_str(), &status) == 0 && S_ISBLK(status.st_mode) && Contains(numbers, status.st_rdev))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -148,12 +165,23 @@ DriveUse LinuxDrivePlatform::InUse(const CatalogueEntry& drive) {
   for (const KernelPartition& partition : partitions) {
     if (HasHolders(kSysBlock + drive.name + "/" + partition.name)) return DriveUse::kHeld;
   }
+  if (BacksALoopDevice(numbers, paths)) return DriveUse::kStacked;
   // Whatever else claims the disk (a file system mounted in another namespace, a program holding
   // it exclusively) refuses this open.
   int handle = -1;
   int error = Open(drive.devicePath, O_RDONLY | O_EXCL | O_NONBLOCK, &handle);
   if (error == 0) close(handle);
   return error == EBUSY ? DriveUse::kBusy : DriveUse::kNone;
+}
+
+int LinuxDrivePlatform::Signature(const CatalogueEntry& drive, DiskSignature* signature) {
+  // libblkid reads at offsets and into buffers of its own: a buffered descriptor, not the drive's
+  // direct one, and never exclusive.
+  int handle = -1;
+  if (int error = Open(drive.devicePath, O_RDONLY | O_NONBLOCK, &handle)) return error;
+  int error = ProbeDiskSignature(handle, signature);
+  close(handle);
+  return error;
 }
 
 }  // namespace vesk

@@ -18,6 +18,7 @@ class LinuxDrivePlatform final : public DrivePlatform {
   bool Removable(const CatalogueEntry& drive) override;
   std::vector<KernelPartition> Partitions(const CatalogueEntry& drive) override;
   DriveUse InUse(const CatalogueEntry& drive) override;
+  int Signature(const CatalogueEntry& drive, DiskSignature* signature) override;
 };
 
 }  // namespace vesk

@@ -12,6 +12,7 @@
 #include "offscreenapplication.h"
 #include "platform/drivecatalogue.h"
 #include "results/collection.h"
+#include "runwindows.h"
 #include "support/devices.h"
 #include "support/fakedialogs.h"
 #include "support/workdir.h"
@@ -47,10 +48,8 @@ TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
   WorkingDirectory directory;
   testing::FakeDialogs dialogs;
   {
-    TVeskMain main;
-    VeskMain = &main;
-    RunTestForm = new TRunTestForm;
-    VeskChart = new TVeskChart;
+    testing::RunWindows windows;
+    TVeskMain& main = windows.main;
     main.FormCreate();
     ASSERT_EQ(main.cbDevice->count(), 1);
     ASSERT_TRUE(main.rbQuick->isChecked());
@@ -95,12 +94,6 @@ TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
     EXPECT_EQ(writeLines, 0u);
     EXPECT_THAT(WorkingDirectory::Read("event.log"), ::testing::HasSubstr("读取,"));
     EXPECT_THAT(WorkingDirectory::Read("vesktest.log"), ::testing::HasSubstr("结束-\r\n读取\r\n"));
-
-    VeskMain = nullptr;
-    delete VeskChart;
-    VeskChart = nullptr;
-    delete RunTestForm;
-    RunTestForm = nullptr;
   }
   ClearDriveAllowList();
 }

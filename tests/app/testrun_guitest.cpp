@@ -244,6 +244,7 @@ TEST_F(TestRunTest, RunScenarios) {
     const char* what;
     uint64_t sizeBytes = 64ull << 20;
     bool removable = false;
+    DiskSignature signature = DiskSignature::kNone;
     bool writeBox = false;
     Change change = Change::kNone;  // what happens to the disk between the refresh and the run
     std::optional<ModalResult> answer = {};
@@ -269,6 +270,15 @@ TEST_F(TestRunTest, RunScenarios) {
        .keys = writeKeys},
       {.what = "removable, confirmed",
        .removable = true,
+       .writeBox = true,
+       .answer = ModalResult::Yes,
+       .messages = {kConfirm},
+       .started = writeSteps,
+       .icons = "vvvvv",
+       .keys = writeKeys},
+      {.what = "removable with a whole-disk file system, confirmed",
+       .removable = true,
+       .signature = DiskSignature::kFileSystem,
        .writeBox = true,
        .answer = ModalResult::Yes,
        .messages = {kConfirm},
@@ -328,6 +338,7 @@ TEST_F(TestRunTest, RunScenarios) {
     testing::FakeDisk disk;
     disk.sizeBytes = c.sizeBytes;
     disk.removable = c.removable;
+    disk.signature = c.signature;
     platform->AddDisk(disk);
     Refresh();
     ASSERT_EQ(main.cbDevice->count(), 1);

@@ -84,9 +84,13 @@ TEST(Win2kDiskDevice, TheDiskWrittenIsHeldExclusively) {
   auto drive = OpenDrive();
   ASSERT_TRUE(drive);
   ASSERT_EQ(drive->EnableWrite(1, 512, 0), 1);
-  ASSERT_EQ(drive->WriteSectors(0, 1, nullptr), 1);
   DriveIdentity identity;
   ASSERT_TRUE(OpenedDriveIdentity(drive.get(), &identity));
+  EXPECT_EQ(TheDrivePlatform().InUse(identity), DriveUse::kNone);
+  // The write of no sectors that starts a write test takes the exclusive hold.
+  ASSERT_EQ(drive->WriteSectors(0, 0, nullptr), 1);
+  EXPECT_EQ(TheDrivePlatform().InUse(identity), DriveUse::kBusy);
+  ASSERT_EQ(drive->WriteSectors(0, 1, nullptr), 1);
   EXPECT_EQ(identity.devicePath, loop.Device());
   EXPECT_NE(identity.diskseq, 0u);
   // Nothing else can claim it now, so nothing can mount it.

@@ -85,7 +85,8 @@ TEST_F(Win2kDiskTest, CountZero) {
   ASSERT_EQ(events_.events.size(), 1u);
   EXPECT_EQ(events_.events[0].count, 0u);
   EXPECT_EQ(events_.events[0].failed, 0);
-  // A write of nothing only tells whether writes are enabled: no transfer, no event, no reopening.
+  // A write of nothing tells whether writes are enabled: no transfer, no event (it reopens the disk
+  // for writing, see below).
   events_.events.clear();
   EXPECT_EQ(drive->WriteSectors(40, 0, nullptr), 0);
   ASSERT_EQ(drive->EnableWrite(1, 512, 0), 1);
@@ -93,7 +94,6 @@ TEST_F(Win2kDiskTest, CountZero) {
   EXPECT_EQ(drive->WriteSectors(40, 0, nullptr), 1);
   EXPECT_TRUE(events_.events.empty());
   EXPECT_EQ(platform_.CountCalls(FakeCall::kWrite), 0u);
-  EXPECT_EQ(platform_.CountCalls(FakeCall::kOpenForWriting), 0u);
 }
 
 TEST_F(Win2kDiskTest, AFailedReadIsLoggedRecordedAndLeavesNextSector) {
@@ -170,6 +170,29 @@ TEST_F(Win2kDiskTest, NothingIsOpenedForWritingBeforeTheFirstWriteWithData) {
   EXPECT_EQ(platform_.OpenHandles(), 1u);  // the read-only handle was given up for the exclusive one
   drive.reset();
   EXPECT_EQ(platform_.OpenHandles(), 0u);
+}
+
+// The write test's enabling write of no sectors is where the disk is reopened, outside any timed
+// transfer; a reopen that fails makes it answer 0. Neither records an event.
+TEST_F(Win2kDiskTest, TheWriteOfNoSectorsReopensTheDiskForWriting) {
+  FakeDisk refused;
+  refused.openForWritingError = EBUSY;
+  platform_.AddDisk();
+  platform_.AddDisk(refused);
+  auto drive = Open(0);
+  ASSERT_EQ(drive->EnableWrite(1, 512, 0), 1);
+  EXPECT_EQ(drive->WriteSectors(0, 0, nullptr), 1);
+  EXPECT_EQ(platform_.CountCalls(FakeCall::kOpenForWriting), 1u);
+  EXPECT_EQ(drive->WriteSectors(0, 0, nullptr), 1);
+  ASSERT_EQ(drive->WriteSectors(64, 8, nullptr), 1);
+  EXPECT_EQ(platform_.CountCalls(FakeCall::kOpenForWriting), 1u);
+  EXPECT_EQ(events_.events.size(), 1u);  // the write of data alone
+
+  auto busy = Open(1);
+  ASSERT_EQ(busy->EnableWrite(1, 512, 0), 1);
+  EXPECT_EQ(busy->WriteSectors(0, 0, nullptr), 0);
+  EXPECT_EQ(Lines().back(), "写入 1: 错误 16 扇区 0 计数 0");
+  EXPECT_EQ(events_.events.size(), 1u);
 }
 
 TEST_F(Win2kDiskTest, AWriteTheExclusiveOpenRefusesFails) {

@@ -89,23 +89,53 @@ TEST(DriveLayout, GptBehindAProtectiveMbrAndKernelPartitionsOnce) {
   EXPECT_EQ(layout.entries[6].startingOffset, 20000 * 512);
 }
 
-TEST(DriveLayout, ADiskInUseIsOneWholeDiskEntry) {
+// A disk in use, or one whose signature names what it holds, is one whole-disk entry. Empty MBR
+// slots are no entries in use: the signature still counts.
+TEST(DriveLayout, ADiskInUseOrSignedIsOneWholeDiskEntry) {
   struct Case {
     DriveUse use;
+    DiskSignature signature;
     uint8_t type;
-  } cases[] = {{DriveUse::kMounted, kMountedType},
-               {DriveUse::kSwap, kSwapType},
-               {DriveUse::kHeld, kHeldType},
-               {DriveUse::kBusy, kBusyType}};
+  } cases[] = {{DriveUse::kMounted, DiskSignature::kNone, kMountedType},
+               {DriveUse::kSwap, DiskSignature::kNone, kSwapType},
+               {DriveUse::kHeld, DiskSignature::kNone, kHeldType},
+               {DriveUse::kStacked, DiskSignature::kNone, kStackedType},
+               {DriveUse::kBusy, DiskSignature::kNone, kBusyType},
+               {DriveUse::kNone, DiskSignature::kFileSystem, kFileSystemSignatureType},
+               {DriveUse::kNone, DiskSignature::kSwap, kSwapSignatureType},
+               {DriveUse::kNone, DiskSignature::kVolumeManager, kVolumeManagerSignatureType},
+               {DriveUse::kNone, DiskSignature::kRaid, kRaidSignatureType},
+               {DriveUse::kNone, DiskSignature::kEncrypted, kEncryptedSignatureType},
+               {DriveUse::kNone, DiskSignature::kOther, kOtherSignatureType},
+               {DriveUse::kNone, DiskSignature::kPartitionTable, kPartitionTableSignatureType}};
   for (const Case& c : cases) {
-    FakeDisk disk;
-    Layout layout = ReadLayout(disk, c.use);
-    ASSERT_EQ(layout.error, 0);
-    ASSERT_EQ(layout.entries.size(), 1u);
-    EXPECT_EQ(layout.entries[0].partitionType, c.type);
-    EXPECT_EQ(layout.entries[0].startingOffset, 0);
-    EXPECT_EQ(uint64_t(layout.entries[0].partitionLength), disk.sizeBytes);
+    for (bool emptyMbr : {false, true}) {
+      FakeDisk disk;
+      disk.signature = c.signature;
+      if (emptyMbr) disk.content = MbrImage({});
+      Layout layout = ReadLayout(disk, c.use);
+      ASSERT_EQ(layout.error, 0);
+      ASSERT_EQ(layout.entries.size(), emptyMbr ? 5u : 1u);
+      EXPECT_EQ(layout.entries.back().partitionType, c.type);
+      EXPECT_EQ(layout.entries.back().startingOffset, 0);
+      EXPECT_EQ(uint64_t(layout.entries.back().partitionLength), disk.sizeBytes);
+    }
   }
+}
+
+// A disk that its partitions or its use refuse already is not probed, so a probe that would fail
+// does not hide them.
+TEST(DriveLayout, OnlyADiskWithoutEntriesInUseIsProbed) {
+  FakeDisk partitioned;
+  partitioned.content = MbrImage({{2048, 1000, 0x83}});
+  partitioned.signatureError = EIO;
+  EXPECT_EQ(Types(ReadLayout(partitioned)), (std::vector<int>{0x83, 0, 0, 0}));
+  FakeDisk mounted;
+  mounted.signatureError = EIO;
+  EXPECT_EQ(Types(ReadLayout(mounted, DriveUse::kMounted)), (std::vector<int>{kMountedType}));
+  FakeDisk blank;
+  blank.signatureError = EIO;
+  EXPECT_EQ(ReadLayout(blank).error, EIO);
 }
 
 TEST(DriveLayout, FailsWhenTheBufferCannotHoldIt) {

@@ -59,10 +59,17 @@ LoopDevice::LoopDevice(uint64_t size, const std::vector<uint8_t>& leadingBytes, 
   if (device_.rfind("/dev/loop", 0) != 0) device_.clear();
 }
 
+LoopDevice::LoopDevice(const StackedOn& backing) {
+  if (backing.device.rfind("/dev/loop", 0) != 0) return;
+  device_ = RunOutput("losetup --find --show --offset " + std::to_string(backing.offset) + " '" +
+                      backing.device + "' 2>/dev/null");
+  if (device_.rfind("/dev/loop", 0) != 0) device_.clear();
+}
+
 LoopDevice::~LoopDevice() {
   Unmount();
   if (!device_.empty()) Run("losetup -d '" + device_ + "' 2>/dev/null");
-  unlink(image_.c_str());
+  if (!image_.empty()) unlink(image_.c_str());
 }
 
 std::string LoopDevice::Name() const {
@@ -78,10 +85,16 @@ std::vector<uint8_t> LoopDevice::ReadImage(uint64_t offset, uint64_t length) con
   return bytes;
 }
 
+bool LoopDevice::Format(const std::string& command) {
+  return !device_.empty() && Run(command + " '" + device_ + "' >/dev/null 2>&1") == 0;
+}
+
 bool LoopDevice::FormatAndMount() {
+  return Format("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0") && Mount();
+}
+
+bool LoopDevice::Mount() {
   if (device_.empty()) return false;
-  if (Run("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 '" + device_ + "' >/dev/null 2>&1") != 0)
-    return false;
   mountPoint_ = DevtestDir() + "/" + UniqueName("mnt-");
   mkdir(mountPoint_.c_str(), 0700);
   if (Run("mount '" + device_ + "' '" + mountPoint_ + "' 2>/dev/null") != 0) {

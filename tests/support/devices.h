@@ -30,6 +30,13 @@ std::string RunOutput(const std::string& command);
 class LoopDevice {
  public:
   LoopDevice(uint64_t size, const std::vector<uint8_t>& leadingBytes = {}, uint32_t sectorSize = 512);
+  // A loop device stacked on a block device the test made (another loop device or its partition),
+  // from offset on; the cleanup fixture detaches it before what it is stacked on.
+  struct StackedOn {
+    std::string device;
+    uint64_t offset = 0;
+  };
+  explicit LoopDevice(const StackedOn& backing);
   ~LoopDevice();
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;
@@ -41,7 +48,11 @@ class LoopDevice {
   // The device's bytes [offset, offset + length), read through the image file.
   std::vector<uint8_t> ReadImage(uint64_t offset, uint64_t length) const;
 
-  // Makes an ext4 file system on the whole device and mounts it below the devtest folder.
+  // Runs a command that makes a signature ("mkswap") with the device as its last argument.
+  bool Format(const std::string& command);
+  // Mounts the device below the devtest folder.
+  bool Mount();
+  // Makes an ext4 file system on the whole device and mounts it.
   bool FormatAndMount();
   const std::string& MountPoint() const { return mountPoint_; }
   void Unmount();

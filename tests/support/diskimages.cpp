@@ -80,4 +80,33 @@ std::vector<uint8_t> GptImage(const std::vector<ImagePartition>& partitions, uin
   return bytes;
 }
 
+std::vector<uint8_t> LvmLabelImage() {
+  std::vector<uint8_t> bytes(1024, 0);
+  uint8_t* label = bytes.data() + 512;
+  std::memcpy(label, "LABELONE", 8);
+  Put64(bytes, 512 + 8, 1);    // the label's own sector
+  Put32(bytes, 512 + 20, 32);  // where the physical volume header starts
+  std::memcpy(label + 24, "LVM2 001", 8);
+  std::memcpy(label + 32, "Vesk0123456789abcdefghijklmnopqr", 32);
+  Put64(bytes, 512 + 64, 16ull << 20);
+  // LVM's CRC is zlib's without the final inversion, seeded with 0xf597a6cf, over the label from
+  // its offset field on.
+  uint32_t crc = uint32_t(crc32(~0xf597a6cfu, label + 20, 512 - 20)) ^ 0xFFFFFFFFu;
+  Put32(bytes, 512 + 16, crc);
+  return bytes;
+}
+
+std::vector<uint8_t> MdTailImage(uint64_t diskBytes) {
+  constexpr uint64_t kReserved = 64 << 10;
+  std::vector<uint8_t> bytes(diskBytes, 0);
+  size_t at = size_t((diskBytes & ~(kReserved - 1)) - kReserved);
+  Put32(bytes, at, 0xa92b4efc);  // the md magic
+  Put32(bytes, at + 8, 90);      // version 0.90.0
+  Put32(bytes, at + 20, 0x56455348);
+  Put32(bytes, at + 28, 1);  // RAID 1
+  Put32(bytes, at + 36, 2);  // of two disks
+  Put32(bytes, at + 40, 2);
+  return bytes;
+}
+
 }  // namespace vesk::testing

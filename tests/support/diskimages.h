@@ -23,4 +23,11 @@ std::vector<uint8_t> MbrImage(const std::vector<ImagePartition>& slots, uint32_t
 std::vector<uint8_t> GptImage(const std::vector<ImagePartition>& partitions, uint64_t diskSectors,
                               uint32_t sectorSize = 512);
 
+// Signatures that need tools or services the tests do not have (pvcreate, mdadm), as bytes:
+// an LVM2 physical volume's label in sector 1, with its CRC, as pvcreate writes it.
+std::vector<uint8_t> LvmLabelImage();
+// A whole image of diskBytes whose only signature is an md superblock of format 0.90, which lies
+// in the disk's last 64 KiB-aligned 64 KiB.
+std::vector<uint8_t> MdTailImage(uint64_t diskBytes);
+
 }  // namespace vesk::testing

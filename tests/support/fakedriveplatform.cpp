@@ -49,10 +49,15 @@ std::vector<CatalogueEntry> FakeDrivePlatform::Catalogue() {
   return entries;
 }
 
+void FakeDrivePlatform::Spend(uint64_t ticks) {
+  if (clock_) clock_->Advance(ticks);
+}
+
 int FakeDrivePlatform::Opened(const CatalogueEntry& drive, bool writable, int* handle) {
   calls_.push_back({writable ? FakeCall::kOpenForWriting : FakeCall::kOpenForReading, drive.name});
   Slot* slot = Find(drive);
   if (!slot) return ENOENT;
+  if (writable) Spend(slot->disk.openForWritingTicks);
   int error = writable ? slot->disk.openForWritingError : slot->disk.openError;
   if (error) return error;
   *handle = nextHandle_++;
@@ -99,6 +104,7 @@ int FakeDrivePlatform::Write(int handle, const void* buffer, size_t bytes, uint6
   if (it == handles_.end()) return EBADF;
   FakeDisk& disk = disks_[it->second.disk].disk;
   calls_.push_back({FakeCall::kWrite, disk.name, offset, bytes});
+  Spend(disk.writeTicks);
   if (!it->second.writable) return EBADF;
   if (disk.writeError) return disk.writeError;
   if (offset + bytes > disk.sizeBytes) return EIO;
@@ -142,6 +148,15 @@ DriveUse FakeDrivePlatform::InUse(const CatalogueEntry& drive) {
   calls_.push_back({FakeCall::kInUse, drive.name});
   Slot* slot = Find(drive);
   return slot ? slot->disk.use : DriveUse::kNone;
+}
+
+int FakeDrivePlatform::Signature(const CatalogueEntry& drive, DiskSignature* signature) {
+  calls_.push_back({FakeCall::kSignature, drive.name});
+  Slot* slot = Find(drive);
+  if (!slot) return ENOENT;
+  if (slot->disk.signatureError) return slot->disk.signatureError;
+  *signature = slot->disk.signature;
+  return 0;
 }
 
 }  // namespace vesk::testing

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/driveplatform.h"
+#include "support/fakeclock.h"
 
 namespace vesk::testing {
 
@@ -20,6 +21,7 @@ struct FakeDisk {
   std::vector<uint8_t> content;
   std::vector<KernelPartition> partitions;
   DriveUse use = DriveUse::kNone;
+  DiskSignature signature = DiskSignature::kNone;
   // Errors injected (errno values; 0: the call succeeds).
   int openError = 0;
   int openForWritingError = 0;
@@ -27,10 +29,24 @@ struct FakeDisk {
   int readError = 0;
   int writeError = 0;
   int flushError = 0;
+  int signatureError = 0;
+  // Time the calls take on the attached clock (its ticks).
+  uint64_t openForWritingTicks = 0;
+  uint64_t writeTicks = 0;
 };
 
 struct FakeCall {
-  enum Kind { kOpenForReading, kOpenForWriting, kClose, kRead, kWrite, kGeometry, kFlush, kInUse };
+  enum Kind {
+    kOpenForReading,
+    kOpenForWriting,
+    kClose,
+    kRead,
+    kWrite,
+    kGeometry,
+    kFlush,
+    kInUse,
+    kSignature
+  };
   Kind kind;
   std::string drive;
   uint64_t offset = 0;
@@ -52,6 +68,9 @@ class FakeDrivePlatform final : public DrivePlatform {
   FakeDisk& AddDisk(FakeDisk disk = {}, uint64_t deviceNumber = 0, uint64_t diskseq = 0);
   FakeDisk& Disk(size_t number) { return disks_[number].disk; }
 
+  // The clock that the disks' scripted call times advance (none: calls take no time).
+  void AttachClock(FakeClock* clock) { clock_ = clock; }
+
   const std::vector<FakeCall>& Calls() const { return calls_; }
   size_t CountCalls(FakeCall::Kind kind) const;
   void ClearCalls() { calls_.clear(); }
@@ -69,6 +88,7 @@ class FakeDrivePlatform final : public DrivePlatform {
   bool Removable(const CatalogueEntry& drive) override;
   std::vector<KernelPartition> Partitions(const CatalogueEntry& drive) override;
   DriveUse InUse(const CatalogueEntry& drive) override;
+  int Signature(const CatalogueEntry& drive, DiskSignature* signature) override;
 
  private:
   struct Slot {
@@ -81,12 +101,14 @@ class FakeDrivePlatform final : public DrivePlatform {
   };
   Slot* Find(const CatalogueEntry& drive);
   int Opened(const CatalogueEntry& drive, bool writable, int* handle);
+  void Spend(uint64_t ticks);
 
   std::deque<Slot> disks_;
   std::map<int, Handle> handles_;
   std::vector<FakeCall> calls_;
   int nextHandle_ = 3;
   DrivePlatform* replaced_ = nullptr;
+  FakeClock* clock_ = nullptr;
 };
 
 }  // namespace vesk::testing
