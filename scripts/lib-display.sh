@@ -44,7 +44,7 @@ vesk_start_xserver() {
 vesk_xserver_failed() {  # DIR MESSAGE
   kill "$vesk_xserver" 2>/dev/null || true
   wait "$vesk_xserver" 2>/dev/null || true
-  echo "$2; Vesk is not started. The server's last words:" >&2
+  echo "$2; Vesk is not started. The end of its log:" >&2
   tail -n 5 "$1/xserver.log" >&2
 }
 
