@@ -1,11 +1,18 @@
-// Runs Vesk's quick-test sequential read zones and its random-access test on one drive, then fio over
-// the same zones and the same number of random reads, and prints each figure side by side.
-// Usage: perf_compare_fio <block device> <work folder> [rounds]   (run by perf/compare-fio, as root)
+// Measures Vesk beside fio on one block device, the same reads on both sides:
+// - the quick test's sequential zones: Vesk runs the test; fio replays its timed halves, all zones
+//   in one replay, and is timed over them as Vesk times them (the sum of the zones' timed parts);
+// - the random-access test: fio replays the sectors Vesk read in its timed loop;
+// - the full test's read step: fio replays every transfer of every zone; both take wall time.
+// fio replays an iolog (version 2, no waits, replay_no_stall, direct I/O, psync) at its default
+// scheduling, as a user runs it; a second fio under SCHED_FIFO 1 (chrt) is printed for reference.
+// Processor time: Vesk's is the process's own usage over the test (getrusage, microseconds); fio's
+// is what wait4 reports for the fio process less that of a replay of a single read (fio's start,
+// set-up and report). Vesk runs as the test run does: its drive opened with a 512 KiB buffer and
+// the event log. Each round runs both programs test by test, their order alternating; the summary
+// is the median of the per-round ratios, with their quartiles.
 //
-// Vesk times each zone's second half after an untimed first half, so fio's throughput is taken from
-// its per-I/O latency log over the same second halves of the same zones. fio runs at
-// SCHED_FIFO 1 (chrt), the level of Vesk's timed loops, so both are scheduled alike. Each figure is
-// the median over the rounds, which alternate the two programs.
+// Usage: perf_compare_fio <block device> <work folder> [rounds] [random reads]   (perf/compare-fio)
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,9 +34,12 @@
 #include <vector>
 
 #include "bench/benchmark.h"
+#include "bench/zonelayout.h"
+#include "drive/eventlog.h"
 #include "drive/littleendian.h"
 #include "drive/vesk_device.h"
 #include "drive/win2kdisk.h"
+#include "perf/fioreplay.h"
 #include "platform/drivecatalogue.h"
 #include "results/collection.h"
 
@@ -37,17 +48,37 @@ extern char** environ;
 namespace {
 
 using namespace vesk;
+using perf::Read;
 
-constexpr uint32_t kQuickBlock = 65536;
+// The test run's parameters.
+constexpr perf::ZoneSizes kQuickSizes = {65536, 4194304, 4194304};
 constexpr uint32_t kQuickZones = 64;
-constexpr uint32_t kQuickPre = 4194304;
-constexpr uint32_t kQuickMeasured = 4194304;
-constexpr uint32_t kAccessSamples = 512;
+constexpr uint32_t kRunIoBufferBytes = 524288;
+constexpr uint32_t kEventLogEntries = 49152;
 
-// The device as Vesk's drive 0: the catalogue is restricted to it, so nothing else can be opened.
-I_VeskDevice* OpenPerfDrive(const std::string& device) {
-  SetDriveAllowList({device.substr(device.rfind('/') + 1)});
-  return NewWin2kDisk(0, nullptr, 512 * 1024);
+double Seconds(const timeval& t) {
+  return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+double CpuSeconds(const rusage& usage) {
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+double OwnCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds(usage);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  return bool(file.flush());
 }
 
 // Holds the records a benchmark saves, so the raw tick counts of its result block can be read.
@@ -68,299 +99,424 @@ class BlockCollection final : public I_VeskCollection {
   int Discard() override { return 1; }
 };
 
-double CpuSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Starts a benchmark and polls it to its end as the test run does; its state and the processor
-// time the process spent meanwhile (getrusage, as fio reports its jobs').
-uint32_t RunToEnd(I_Benchmark* benchmark, I_VeskDevice* drive, double* cpuSeconds) {
-  const double before = CpuSeconds(RUSAGE_SELF);
-  benchmark->Start(drive);
-  uint32_t state;
-  while ((state = benchmark->GetState()) == kRunning)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  *cpuSeconds = CpuSeconds(RUSAGE_SELF) - before;
-  return state;
-}
-
-struct FioJob {
-  std::string name;
-  double bytes = 0;
-  double ios = 0;
-  double clatMeanNs = 0;
-  double clatMedianNs = 0;
-  double cpuSeconds = 0;  // the job's own getrusage time, without fio's start and report
+struct Timing {
+  double seconds = 0;     // wall time
+  double cpuSeconds = 0;  // processor time
 };
 
-struct FioRun {
-  std::vector<FioJob> jobs;
-  double CpuPerTransfer() const {
-    double ios = 0, cpu = 0;
-    for (const FioJob& job : jobs) {
-      ios += job.ios;
-      cpu += job.cpuSeconds;
-    }
-    return cpu / ios;
+// One Vesk test as the test run makes it: the drive opened with the event log, the benchmark
+// started and polled to its end. The event file goes to eventFile when one is named.
+class VeskTest {
+ public:
+  explicit VeskTest(I_Benchmark* benchmark) : benchmark_(benchmark) {}
+
+  std::optional<Timing> Run(const std::string& eventFile) {
+    std::unique_ptr<I_VeskEventLog> log(NewMemoryEventLog(kEventLogEntries));
+    std::unique_ptr<I_VeskDevice> drive(NewWin2kDisk(0, log.get(), kRunIoBufferBytes));
+    if (!drive) return std::nullopt;
+    const uint32_t bytesPerSector = drive->GetBytesPerSector();
+    Timing timing;
+    const double cpu = OwnCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark_->Start(drive.get());
+    uint32_t state;
+    // Often enough to end the wall time within a few milliseconds, seldom enough to cost nothing.
+    while ((state = benchmark_->GetState()) == kRunning)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timing.cpuSeconds = OwnCpuSeconds() - cpu;
+    drive.reset();
+    if (!eventFile.empty()) log->WriteToFile(eventFile.c_str(), 0, nullptr, bytesPerSector);
+    if (state != kDone) return std::nullopt;
+    return timing;
   }
+
+  I_Benchmark* operator->() const { return benchmark_.get(); }
+
+ private:
+  std::unique_ptr<I_Benchmark> benchmark_;
 };
 
-// Every job's name and the figures of its "read" section, from fio's JSON output.
-std::optional<std::vector<FioJob>> ParseFioJobs(const std::string& json) {
-  auto text = [&](size_t from, const char* name, size_t* end) -> std::optional<std::string> {
-    size_t found = json.find(std::string("\"") + name + "\" : \"", from);
-    if (found == std::string::npos) return std::nullopt;
-    size_t start = found + std::string(name).size() + 6;
-    *end = json.find('"', start);
-    return json.substr(start, *end - start);
-  };
-  auto number = [&](size_t from, const char* name) -> std::optional<double> {
-    size_t found = json.find(std::string("\"") + name + "\"", from);
+// A replay's figures from fio's JSON report: its reads, its bytes and its runtime (whole ms).
+struct FioReport {
+  uint64_t ios = 0;
+  uint64_t bytes = 0;
+  double seconds = 0;
+};
+
+std::optional<FioReport> ParseFioReport(const std::string& json) {
+  const size_t read = json.find("\"read\" : {");
+  if (read == std::string::npos) return std::nullopt;
+  auto number = [&](const char* name) -> std::optional<double> {
+    const size_t found = json.find(std::string("\"") + name + "\" :", read);
     if (found == std::string::npos) return std::nullopt;
     return std::strtod(json.c_str() + json.find(':', found) + 1, nullptr);
   };
-  std::vector<FioJob> jobs;
-  size_t at = 0;
-  while (auto name = text(at, "jobname", &at)) {
-    size_t read = json.find("\"read\" : {", at);
-    if (read == std::string::npos) return std::nullopt;
-    size_t clat = json.find("\"clat_ns\"", read);
-    auto bytes = number(read, "io_bytes");
-    auto ios = number(read, "total_ios");
-    auto mean = clat == std::string::npos ? std::nullopt : number(clat, "mean");
-    auto median = clat == std::string::npos ? std::nullopt : number(clat, "50.000000");
-    auto runtimeMs = number(read, "job_runtime");
-    auto user = number(read, "usr_cpu");
-    auto system = number(read, "sys_cpu");
-    if (!bytes || !ios || !mean || !median || !runtimeMs || !user || !system) return std::nullopt;
-    jobs.push_back({*name, *bytes, *ios, *mean, *median, (*user + *system) / 100 * *runtimeMs / 1000});
-    at = read;
+  auto ios = number("total_ios"), bytes = number("io_bytes"), runtimeMs = number("runtime");
+  if (!ios || !bytes || !runtimeMs) return std::nullopt;
+  return FioReport{uint64_t(*ios), uint64_t(*bytes), *runtimeMs / 1000};
+}
+
+class Fio {
+ public:
+  explicit Fio(std::string folder) : folder_(std::move(folder)) {}
+
+  // Replays an iolog; the runtime fio reports and the processor time of the whole fio process.
+  std::optional<std::pair<FioReport, double>> Replay(const std::string& iolog, bool realtime) {
+    const std::string output = folder_ + "/fio.json";
+    std::vector<std::string> all;
+    if (realtime) all = {"chrt", "-f", "1"};
+    for (const char* option : {"fio", "--name=replay", "--ioengine=psync", "--direct=1",
+                               "--replay_no_stall=1", "--output-format=json"})
+      all.push_back(option);
+    all.push_back("--read_iolog=" + iolog);
+    all.push_back("--output=" + output);
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return std::nullopt;
+    auto report = ParseFioReport(ReadText(output));
+    if (!report) return std::nullopt;
+    return std::make_pair(*report, CpuSeconds(usage));
   }
-  if (jobs.empty()) return std::nullopt;
-  return jobs;
-}
 
-std::optional<FioRun> RunFio(const std::vector<std::string>& arguments, const std::string& outputPath) {
-  std::vector<std::string> all = {"chrt", "-f", "1", "fio", "--output-format=json", "--output=" + outputPath};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  FioRun run;
-  std::ifstream file(outputPath);
-  std::stringstream json;
-  json << file.rdbuf();
-  auto jobs = ParseFioJobs(json.str());
-  if (!jobs) return std::nullopt;
-  run.jobs = std::move(*jobs);
-  return run;
-}
+  // A replay of reads, checked to have read them all; its processor time is net of fio's own
+  // fixed cost, measured by a replay of one read.
+  std::optional<Timing> Run(const std::string& iolog, const std::vector<Read>& reads,
+                            const std::string& single, bool realtime) {
+    auto fixed = Replay(single, realtime);
+    auto run = Replay(iolog, realtime);
+    if (!fixed || !run) return std::nullopt;
+    uint64_t bytes = 0;
+    for (const Read& read : reads) bytes += read.bytes;
+    if (run->first.ios != reads.size() || run->first.bytes != bytes) {
+      std::fprintf(stderr, "fio read %llu of %zu transfers\n", (unsigned long long)run->first.ios,
+                   reads.size());
+      return std::nullopt;
+    }
+    const double perRead = (run->second - fixed->second) / double(reads.size() - 1);
+    return Timing{run->first.seconds, perRead * double(reads.size())};
+  }
 
-struct Figures {
-  double veskThroughput, fioThroughput;  // bytes per second
-  double veskAccess, fioAccess;          // seconds
-  double veskAccessMedian, fioAccessMedian;
-  double veskReadCpu, fioReadCpu;  // seconds per transfer
-  double veskAccessCpu, fioAccessCpu;
+ private:
+  std::string folder_;
 };
 
-// One program's figures of a round; false when it failed.
-using Part = bool (*)(I_VeskDevice* drive, const std::string& device, const std::string& folder, Figures& f,
-                      std::vector<uint64_t>& zoneStarts);
+// What both programs read, worked out before either runs.
+struct Plan {
+  uint32_t bytesPerSector = 0;
+  uint64_t sectorCount = 0;
+  std::vector<uint64_t> quickStarts, fullStarts;
+  perf::ZoneSizes fullSizes{};
+  std::vector<Read> quickAll, quickTimed, access, fullAll;
+  std::string quickLog, accessLog, fullLog, singleLog;
+};
 
-bool VeskSequential(I_VeskDevice* drive, const std::string&, const std::string&, Figures& f,
-                    std::vector<uint64_t>& zoneStarts) {
-  std::unique_ptr<I_Benchmark> read(
-      NewDiskRwBenchmark(0, 1, kQuickBlock, kQuickZones, kQuickPre, kQuickMeasured, 0));
-  double cpu = 0;
-  if (RunToEnd(read.get(), drive, &cpu) != kDone) return false;
-  const uint32_t zones = read->GetResultCount();
-  f.veskReadCpu = cpu / (double(zones) * (kQuickPre + kQuickMeasured) / kQuickBlock);
-  double timedSeconds = 0;
-  zoneStarts.clear();
-  for (uint32_t i = 0; i < zones; ++i) {
-    uint64_t start = 0, rate = 0;
-    read->GetResult(kPosition, i, &start);
-    read->GetResult(kAverage, i, &rate);
-    zoneStarts.push_back(start);
-    timedSeconds += double(kQuickMeasured) / double(rate);
+std::optional<Plan> MakePlan(const std::string& device, const std::string& folder, uint32_t accessReads) {
+  Plan plan;
+  {
+    std::unique_ptr<I_VeskDevice> drive(NewWin2kDisk(0, nullptr, kRunIoBufferBytes));
+    if (!drive) return std::nullopt;
+    plan.bytesPerSector = drive->GetBytesPerSector();
+    plan.sectorCount = drive->GetSectorCount();
   }
-  f.veskThroughput = double(zones) * kQuickMeasured / timedSeconds;
-  return true;
+  ZoneLayoutRequest request;
+  request.bytesPerSector = plan.bytesPerSector;
+  request.sectorCount = plan.sectorCount;
+  request.maxZones = kQuickZones;
+  request.zoneBytes = kQuickSizes.preBytes + kQuickSizes.measuredBytes;
+  auto quick = LayOutZones(request);
+  plan.fullSizes = {kQuickSizes.blockBytes, 0, FullTestZoneBytes(plan.sectorCount * plan.bytesPerSector)};
+  request.sampled = false;
+  request.zoneBytes = plan.fullSizes.measuredBytes;
+  auto full = LayOutZones(request);
+  if (!quick || !full || full->starts.empty()) return std::nullopt;
+  plan.quickStarts = quick->starts;
+  plan.fullStarts = full->starts;
+  plan.quickAll = perf::ZoneReads(plan.quickStarts, kQuickSizes, false);
+  plan.quickTimed = perf::ZoneReads(plan.quickStarts, kQuickSizes, true);
+  plan.access = perf::AccessReads(plan.sectorCount, plan.bytesPerSector, accessReads);
+  plan.fullAll = perf::ZoneReads(plan.fullStarts, plan.fullSizes, false);
+  plan.quickLog = folder + "/quick.iolog";
+  plan.accessLog = folder + "/access.iolog";
+  plan.fullLog = folder + "/full.iolog";
+  plan.singleLog = folder + "/single.iolog";
+  if (!WriteText(plan.quickLog, perf::FioIolog(device, plan.quickTimed)) ||
+      !WriteText(plan.accessLog, perf::FioIolog(device, plan.access)) ||
+      !WriteText(plan.fullLog, perf::FioIolog(device, plan.fullAll)) ||
+      !WriteText(plan.singleLog, perf::FioIolog(device, {plan.quickTimed.front()})))
+    return std::nullopt;
+  return plan;
 }
 
-// fio's completion latency of every I/O of the timed halves, from its per-I/O latency logs
-// (lat_clat.<job>.log: time, latency in ns, direction, size, offset, priority).
-std::optional<double> FioTimedThroughput(const std::string& folder, const std::vector<uint64_t>& zoneStarts) {
-  double bytes = 0, seconds = 0;
-  for (size_t job = 1; job <= zoneStarts.size(); ++job) {
-    std::ifstream log(folder + "/lat_clat." + std::to_string(job) + ".log");
-    if (!log) return std::nullopt;
-    const uint64_t timedFrom = zoneStarts[job - 1] + kQuickPre;
-    std::string line;
-    while (std::getline(log, line)) {
-      double time, latencyNs, size, offset;
-      int direction;
-      if (std::sscanf(line.c_str(), "%lf, %lf, %d, %lf, %lf", &time, &latencyNs, &direction, &size,
-                      &offset) != 5)
-        return std::nullopt;
-      if (offset < double(timedFrom)) continue;
-      bytes += size;
-      seconds += latencyNs / 1e9;
+// The event file of Vesk's run must list the planned reads (all of them, or the first ones when
+// the log filled up), so fio replays what Vesk did.
+bool DidAsPlanned(const char* test, const std::string& eventFile, const std::vector<Read>& planned,
+                  uint32_t bytesPerSector) {
+  auto done = perf::EventFileReads(ReadText(eventFile), bytesPerSector);
+  const bool same = done && !done->empty() && done->size() <= planned.size() &&
+                    std::equal(done->begin(), done->end(), planned.begin()) &&
+                    (done->size() == planned.size() || done->size() == kEventLogEntries);
+  if (!same) std::fprintf(stderr, "%s: Vesk's event file does not list the reads fio replays\n", test);
+  return same;
+}
+
+struct Round {
+  double seqVesk = 0, seqFio = 0, seqFioFifo = 0;           // bytes per second
+  double accessVesk = 0, accessFio = 0, accessFioFifo = 0;  // seconds per read
+  double fullVesk = 0, fullFio = 0;                         // seconds
+  double cpuSeqVesk = 0, cpuSeqFio = 0;                     // seconds per transfer
+  double cpuAccessVesk = 0, cpuAccessFio = 0;
+  double cpuFullVesk = 0, cpuFullFio = 0;
+};
+
+class Comparison {
+ public:
+  Comparison(const Plan& plan, std::string folder, uint32_t accessReads)
+      : plan_(plan), folder_(std::move(folder)), accessReads_(accessReads), fio_(folder_) {}
+
+  std::optional<Round> RunRound(int index) {
+    Round r;
+    const bool veskFirst = index % 2 == 0;
+    const bool check = index == 0;
+    auto pair = [&](auto vesk, auto fio) { return veskFirst ? vesk() && fio() : fio() && vesk(); };
+    const bool ok = pair([&] { return QuickVesk(r, check); }, [&] { return QuickFio(r); }) &&
+                    Reference(r.seqFioFifo, plan_.quickLog, plan_.quickTimed,
+                              [&](double s) { return Bytes(plan_.quickTimed) / s; }) &&
+                    pair([&] { return AccessVesk(r, check); }, [&] { return AccessFio(r); }) &&
+                    Reference(r.accessFioFifo, plan_.accessLog, plan_.access,
+                              [&](double s) { return s / double(plan_.access.size()); }) &&
+                    pair([&] { return FullVesk(r, check); }, [&] { return FullFio(r); });
+    if (!ok) return std::nullopt;
+    return r;
+  }
+
+ private:
+  static double Bytes(const std::vector<Read>& reads) {
+    double bytes = 0;
+    for (const Read& read : reads) bytes += read.bytes;
+    return bytes;
+  }
+
+  std::string EventFile(bool check) const { return check ? folder_ + "/event.log" : std::string(); }
+
+  bool QuickVesk(Round& r, bool check) {
+    VeskTest read(NewDiskRwBenchmark(0, 1, kQuickSizes.blockBytes, kQuickZones, kQuickSizes.preBytes,
+                                     kQuickSizes.measuredBytes, 0));
+    auto timing = read.Run(EventFile(check));
+    if (!timing || read->GetResultCount() != plan_.quickStarts.size()) return false;
+    double timedSeconds = 0;
+    for (uint32_t i = 0; i < read->GetResultCount(); ++i) {
+      uint64_t start = 0, rate = 0;
+      read->GetResult(kPosition, i, &start);
+      read->GetResult(kAverage, i, &rate);
+      if (start != plan_.quickStarts[i] || rate == 0) return false;
+      timedSeconds += double(kQuickSizes.measuredBytes) / double(rate);
     }
+    if (check && !DidAsPlanned("quick test", EventFile(check), plan_.quickAll, plan_.bytesPerSector))
+      return false;
+    r.seqVesk = Bytes(plan_.quickTimed) / timedSeconds;
+    r.cpuSeqVesk = timing->cpuSeconds / double(plan_.quickAll.size());
+    return true;
   }
-  if (seconds <= 0) return std::nullopt;
-  return bytes / seconds;
-}
 
-bool FioSequential(I_VeskDevice*, const std::string& device, const std::string& folder, Figures& f,
-                   std::vector<uint64_t>& zoneStarts) {
-  // One job per zone over its untimed and timed bytes, one after the other.
-  std::vector<std::string> jobs = {"--rw=read", "--bs=64k", "--direct=1", "--ioengine=psync",
-                                   "--filename=" + device};
-  for (size_t i = 0; i < zoneStarts.size(); ++i) {
-    for (const std::string& option :
-         {"--name=zone" + std::to_string(i), "--offset=" + std::to_string(zoneStarts[i]),
-          "--size=" + std::to_string(kQuickPre + kQuickMeasured), std::string("--stonewall")})
-      jobs.push_back(option);
+  bool QuickFio(Round& r) {
+    auto timing = fio_.Run(plan_.quickLog, plan_.quickTimed, plan_.singleLog, false);
+    if (!timing) return false;
+    r.seqFio = Bytes(plan_.quickTimed) / timing->seconds;
+    r.cpuSeqFio = timing->cpuSeconds / double(plan_.quickTimed.size());
+    return true;
   }
-  // The processor time from a run without per-I/O logs, which would cost fio time of its own.
-  auto run = RunFio(jobs, folder + "/fio-read.json");
-  if (!run) return false;
-  f.fioReadCpu = run->CpuPerTransfer();
-  jobs.insert(jobs.begin(), {"--write_lat_log=" + folder + "/lat", "--log_offset=1"});
-  if (!RunFio(jobs, folder + "/fio-read-logged.json")) return false;
-  auto throughput = FioTimedThroughput(folder, zoneStarts);
-  if (!throughput) return false;
-  f.fioThroughput = *throughput;
-  return true;
-}
 
-bool VeskAccess(I_VeskDevice* drive, const std::string&, const std::string&, Figures& f,
-                std::vector<uint64_t>&) {
-  std::unique_ptr<I_Benchmark> access(NewRAccessBenchmark(kAccessSamples, 0));
-  double cpu = 0;
-  if (RunToEnd(access.get(), drive, &cpu) != kDone) return false;
-  f.veskAccessCpu = cpu / (kAccessSamples + 1);
-  BlockCollection saved;
-  access->Save(&saved, "VKCACCESS");
-  const std::vector<uint8_t>& block = saved.blocks["VKCACCESS"];
-  const double frequency = double(ReadLe64(block.data()));
-  f.veskAccess = double(ReadLe32(block.data() + 20)) / frequency;
-  f.veskAccessMedian = double(ReadLe32(block.data() + 16)) / frequency;
-  return true;
-}
+  bool AccessVesk(Round& r, bool check) {
+    VeskTest access(NewRAccessBenchmark(accessReads_, 0));
+    auto timing = access.Run(EventFile(check));
+    if (!timing) return false;
+    BlockCollection saved;
+    access->Save(&saved, "VKCACCESS");
+    const std::vector<uint8_t>& block = saved.blocks["VKCACCESS"];
+    if (block.size() != 32) return false;
+    if (check) {
+      std::vector<Read> all = {{0, plan_.bytesPerSector}};  // the untimed first read
+      all.insert(all.end(), plan_.access.begin(), plan_.access.end());
+      if (!DidAsPlanned("random-access test", EventFile(check), all, plan_.bytesPerSector)) return false;
+    }
+    // The mean over the whole timed loop, in counter ticks.
+    r.accessVesk = double(ReadLe32(block.data() + 20)) / double(ReadLe64(block.data()));
+    r.cpuAccessVesk = timing->cpuSeconds / double(plan_.access.size() + 1);
+    return true;
+  }
 
-bool FioAccess(I_VeskDevice* drive, const std::string& device, const std::string& folder, Figures& f,
-               std::vector<uint64_t>&) {
-  const uint32_t sectorBytes = drive->GetBytesPerSector();
-  auto run = RunFio({"--name=access", "--filename=" + device, "--rw=randread",
-                     "--bs=" + std::to_string(sectorBytes), "--direct=1", "--ioengine=psync", "--norandommap",
-                     "--size=" + std::to_string(drive->GetSectorCount() * sectorBytes),
-                     "--io_size=" + std::to_string(uint64_t(kAccessSamples) * sectorBytes)},
-                    folder + "/fio-access.json");
-  if (!run) return false;
-  f.fioAccessCpu = run->CpuPerTransfer();
-  f.fioAccess = run->jobs[0].clatMeanNs / 1e9;
-  f.fioAccessMedian = run->jobs[0].clatMedianNs / 1e9;
-  return true;
-}
+  bool AccessFio(Round& r) {
+    auto timing = fio_.Run(plan_.accessLog, plan_.access, plan_.singleLog, false);
+    if (!timing) return false;
+    r.accessFio = timing->seconds / double(plan_.access.size());
+    r.cpuAccessFio = timing->cpuSeconds / double(plan_.access.size());
+    return true;
+  }
 
-// Vesk goes first in odd rounds and fio in even ones, so that neither always finds the storage's
-// caches warmed by the other. fio's sequential jobs need Vesk's zone starts, known from the first round.
-std::optional<Figures> RunRound(int round, I_VeskDevice* drive, const std::string& device,
-                                const std::string& folder, std::vector<uint64_t>& zoneStarts) {
-  Figures f{};
-  const bool veskFirst = round % 2 == 0 || zoneStarts.empty();
-  const Part order[] = {veskFirst ? VeskSequential : FioSequential,
-                        veskFirst ? FioSequential : VeskSequential, veskFirst ? VeskAccess : FioAccess,
-                        veskFirst ? FioAccess : VeskAccess};
-  for (Part part : order)
-    if (!part(drive, device, folder, f, zoneStarts)) return std::nullopt;
-  return f;
-}
+  bool FullVesk(Round& r, bool check) {
+    VeskTest read(
+        NewDiskRwBenchmark(0, 0, plan_.fullSizes.blockBytes, 0, 0, plan_.fullSizes.measuredBytes, 0));
+    auto timing = read.Run(EventFile(check));
+    if (!timing || read->GetResultCount() != plan_.fullStarts.size()) return false;
+    if (check && !DidAsPlanned("full test", EventFile(check), plan_.fullAll, plan_.bytesPerSector))
+      return false;
+    r.fullVesk = timing->seconds;
+    r.cpuFullVesk = timing->cpuSeconds / double(plan_.fullAll.size());
+    return true;
+  }
 
-double Median(std::vector<Figures>& rounds, double Figures::*figure) {
-  std::vector<double> values;
-  for (const Figures& f : rounds) values.push_back(f.*figure);
+  bool FullFio(Round& r) {
+    auto timing = fio_.Run(plan_.fullLog, plan_.fullAll, plan_.singleLog, false);
+    if (!timing) return false;
+    r.fullFio = timing->seconds;
+    r.cpuFullFio = timing->cpuSeconds / double(plan_.fullAll.size());
+    return true;
+  }
+
+  // fio under SCHED_FIFO 1, for reference only.
+  template <typename Figure>
+  bool Reference(double& out, const std::string& iolog, const std::vector<Read>& reads, Figure figure) {
+    auto timing = fio_.Run(iolog, reads, plan_.singleLog, true);
+    if (!timing) return false;
+    out = figure(timing->seconds);
+    return true;
+  }
+
+  const Plan& plan_;
+  std::string folder_;
+  uint32_t accessReads_;
+  Fio fio_;
+};
+
+// The q-quantile of values, interpolated between the nearest ranks.
+double Quantile(std::vector<double> values, double q) {
   std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  const double at = q * double(values.size() - 1);
+  const size_t below = size_t(at);
+  if (below + 1 >= values.size()) return values.back();
+  return values[below] + (at - double(below)) * (values[below + 1] - values[below]);
 }
 
-struct Report {
-  bool met = true;
-  void Line(const char* figure, const char* unit, double vesk, double fio, const char* target, bool ok) {
-    std::printf("%-32s vesk %10.3f %-4s  fio %10.3f %-4s  ratio %.3f  (%s: %s)\n", figure, vesk, unit, fio,
-                unit, vesk / fio, target, ok ? "met" : "NOT met");
-    met = met && ok;
-  }
+enum class Target { kAtLeast, kWithin, kAtMost, kReference };
+
+struct Row {
+  const char* figure;
+  const char* unit;
+  double scale;  // from the stored unit to the printed one
+  double Round::*vesk;
+  double Round::*fio;
+  Target target;
+  double bound;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: %s <block device> <work folder> [rounds]\n", argv[0]);
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: %s <block device> <work folder> [rounds] [random reads]\n", argv[0]);
     return 2;
   }
   const std::string device = argv[1];
   const std::string folder = argv[2];
-  const int roundCount = argc == 4 ? std::max(1, std::atoi(argv[3])) : 7;
-  std::unique_ptr<I_VeskDevice> drive(OpenPerfDrive(device));
-  if (!drive) {
-    std::fprintf(stderr, "cannot open %s as a Vesk drive\n", device.c_str());
+  const int roundCount = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
+  const uint32_t accessReads = argc > 4 ? uint32_t(std::max(2, std::atoi(argv[4]))) : 4096;
+  // The catalogue holds this device alone, as drive 0: nothing else can be opened.
+  SetDriveAllowList({device.substr(device.rfind('/') + 1)});
+  auto plan = MakePlan(device, folder, accessReads);
+  if (!plan) {
+    std::fprintf(stderr, "cannot open %s as a Vesk drive or lay out its zones\n", device.c_str());
     return 1;
   }
-  std::vector<Figures> rounds;
-  std::vector<uint64_t> zoneStarts;
+  std::printf(
+      "%s: %llu sectors of %u bytes; quick test %zu zones (%zu timed 64 KiB reads), %u random reads, "
+      "full test %zu zones of %u MiB (%zu reads)\n",
+      device.c_str(), (unsigned long long)plan->sectorCount, plan->bytesPerSector, plan->quickStarts.size(),
+      plan->quickTimed.size(), accessReads, plan->fullStarts.size(), plan->fullSizes.measuredBytes >> 20,
+      plan->fullAll.size());
+  std::printf("%5s %-19s %-19s %-19s %-23s %-23s %-23s\n", "round", "seq MB/s vesk/fio", "access ms vesk/fio",
+              "full s vesk/fio", "cpu seq us vesk/fio", "cpu access us vesk/fio", "cpu full us vesk/fio");
+  Comparison comparison(*plan, folder, accessReads);
+  std::vector<Round> rounds;
   for (int i = 0; i < roundCount; ++i) {
-    auto round = RunRound(i, drive.get(), device, folder, zoneStarts);
-    if (!round) {
+    auto r = comparison.RunRound(i);
+    if (!r) {
       std::fprintf(stderr, "round %d did not complete (Vesk or fio failed)\n", i + 1);
       return 1;
     }
-    rounds.push_back(*round);
-    std::fprintf(stderr, "round %d: sequential %.1f / %.1f MB/s, access %.3f / %.3f ms\n", i + 1,
-                 round->veskThroughput / 1e6, round->fioThroughput / 1e6, round->veskAccess * 1e3,
-                 round->fioAccess * 1e3);
+    rounds.push_back(*r);
+    std::printf(
+        "%5d %8.1f/%-10.1f %8.4f/%-10.4f %8.3f/%-10.3f %10.3f/%-12.3f %10.3f/%-12.3f %10.3f/%-12.3f\n", i + 1,
+        r->seqVesk / 1e6, r->seqFio / 1e6, r->accessVesk * 1e3, r->accessFio * 1e3, r->fullVesk, r->fullFio,
+        r->cpuSeqVesk * 1e6, r->cpuSeqFio * 1e6, r->cpuAccessVesk * 1e6, r->cpuAccessFio * 1e6,
+        r->cpuFullVesk * 1e6, r->cpuFullFio * 1e6);
+    std::fflush(stdout);
   }
 
+  const Row rows[] = {
+      {"sequential zone throughput", "MB/s", 1e-6, &Round::seqVesk, &Round::seqFio, Target::kAtLeast, 0.98},
+      {"mean random access time", "ms", 1e3, &Round::accessVesk, &Round::accessFio, Target::kWithin, 0.03},
+      {"full-pass wall time", "s", 1, &Round::fullVesk, &Round::fullFio, Target::kAtMost, 1.03},
+      {"CPU per transfer, sequential", "us", 1e6, &Round::cpuSeqVesk, &Round::cpuSeqFio, Target::kAtMost, 1},
+      {"CPU per transfer, random", "us", 1e6, &Round::cpuAccessVesk, &Round::cpuAccessFio, Target::kAtMost,
+       1},
+      {"CPU per transfer, full pass", "us", 1e6, &Round::cpuFullVesk, &Round::cpuFullFio, Target::kAtMost, 1},
+      {"sequential, fio under chrt -f 1", "MB/s", 1e-6, &Round::seqVesk, &Round::seqFioFifo,
+       Target::kReference, 0},
+      {"random, fio under chrt -f 1", "ms", 1e3, &Round::accessVesk, &Round::accessFioFifo,
+       Target::kReference, 0},
+  };
   std::printf(
-      "device %s, %u-byte sectors; quick-test read zones at 64 KiB QD1; %u random reads; median of %d "
-      "rounds\n",
-      device.c_str(), drive->GetBytesPerSector(), kAccessSamples, roundCount);
-  Report report;
-  const double veskThroughput = Median(rounds, &Figures::veskThroughput);
-  const double fioThroughput = Median(rounds, &Figures::fioThroughput);
-  report.Line("sequential read throughput", "MB/s", veskThroughput / 1e6, fioThroughput / 1e6,
-              "ratio >= 0.98", veskThroughput / fioThroughput >= 0.98);
-  const double veskAccess = Median(rounds, &Figures::veskAccess);
-  const double fioAccess = Median(rounds, &Figures::fioAccess);
-  report.Line("mean random access time", "ms", veskAccess * 1e3, fioAccess * 1e3, "within 5%",
-              std::fabs(veskAccess / fioAccess - 1) <= 0.05);
-  // Not a target: a few slow reads move a mean of 512 far more than they move the median.
-  const double veskMedian = Median(rounds, &Figures::veskAccessMedian);
-  const double fioMedian = Median(rounds, &Figures::fioAccessMedian);
-  std::printf("%-32s vesk %10.3f %-4s  fio %10.3f %-4s  ratio %.3f  (for reference)\n",
-              "median random access time", veskMedian * 1e3, "ms", fioMedian * 1e3, "ms",
-              veskMedian / fioMedian);
-  const double veskReadCpu = Median(rounds, &Figures::veskReadCpu);
-  const double fioReadCpu = Median(rounds, &Figures::fioReadCpu);
-  report.Line("CPU per transfer, sequential", "us", veskReadCpu * 1e6, fioReadCpu * 1e6, "vesk <= fio",
-              veskReadCpu <= fioReadCpu);
-  const double veskAccessCpu = Median(rounds, &Figures::veskAccessCpu);
-  const double fioAccessCpu = Median(rounds, &Figures::fioAccessCpu);
-  report.Line("CPU per transfer, random access", "us", veskAccessCpu * 1e6, fioAccessCpu * 1e6, "vesk <= fio",
-              veskAccessCpu <= fioAccessCpu);
-  std::printf("summary: %s\n", report.met ? "every target met" : "some targets NOT met");
+      "\nmedians of %d paired rounds (ratio = vesk / fio of the same round; fio at default scheduling)\n",
+      roundCount);
+  std::printf("%-32s %12s %12s  %-6s %-17s  %s\n", "figure", "vesk", "fio", "ratio", "[quartiles]", "target");
+  bool met = true;
+  for (const Row& row : rows) {
+    std::vector<double> vesk, fio, ratios;
+    for (const Round& r : rounds) {
+      vesk.push_back(r.*row.vesk * row.scale);
+      fio.push_back(r.*row.fio * row.scale);
+      ratios.push_back(r.*row.vesk / (r.*row.fio));
+    }
+    const double ratio = Quantile(ratios, 0.5);
+    char target[64];
+    bool ok = true;
+    switch (row.target) {
+      case Target::kAtLeast:
+        ok = ratio >= row.bound;
+        std::snprintf(target, sizeof target, ">= %.2f", row.bound);
+        break;
+      case Target::kWithin:
+        ok = std::fabs(ratio - 1) <= row.bound;
+        std::snprintf(target, sizeof target, "within +-%.0f%%", row.bound * 100);
+        break;
+      case Target::kAtMost:
+        ok = ratio <= row.bound;
+        std::snprintf(target, sizeof target, "<= %.2f", row.bound);
+        break;
+      case Target::kReference:
+        std::snprintf(target, sizeof target, "reference");
+        break;
+    }
+    if (row.target != Target::kReference) met = met && ok;
+    std::printf("%-32s %8.3f %-4s %8.3f %-4s %.3f [%.3f, %.3f]  %s%s\n", row.figure, Quantile(vesk, 0.5),
+                row.unit, Quantile(fio, 0.5), row.unit, ratio, Quantile(ratios, 0.25), Quantile(ratios, 0.75),
+                target,
+                row.target == Target::kReference ? ""
+                : ok                             ? ": met"
+                                                 : ": NOT met");
+  }
+  std::printf("summary: %s\n", met ? "every target met" : "some targets NOT met");
   return 0;
 }

@@ -1,9 +1,9 @@
 #include "app/formlicense.h"
 
-#include <QFile>
 #include <stdexcept>
 #include <string>
 
+#include "platform/regularfile.h"
 #include "views/formstyle.h"
 
 namespace vesk {
@@ -13,6 +13,8 @@ TfrmLicense* frmLicense = nullptr;
 namespace {
 
 const char* const kLicenseFile = "license.rtf";
+// Far above the licence itself; bounds what a planted name can make the program read.
+constexpr std::size_t kMostLicenseBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -23,10 +25,10 @@ TfrmLicense::TfrmLicense() {
 
 void TfrmLicense::FormCreate() {
   // The licence is our own plain text (UTF-8), shipped under the name the program has always read.
-  QFile file(kLicenseFile);
-  if (!file.open(QIODevice::ReadOnly))
+  std::string text;
+  if (!ReadRegularFile(kLicenseFile, kMostLicenseBytes, &text))
     throw std::runtime_error(std::string("无法打开文件 ") + kLicenseFile + ".");
-  RichEdit1->setPlainText(QString::fromUtf8(file.readAll()));
+  RichEdit1->setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 }  // namespace vesk

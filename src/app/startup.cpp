@@ -12,6 +12,7 @@
 #include "app/formlicense.h"
 #include "app/mainform.h"
 #include "app/runtest.h"
+#include "drive/runlog.h"
 #include "net/frmupload.h"
 #include "platform/textfile.h"
 #include "views/dialogs.h"
@@ -30,9 +31,10 @@ const char* const kRefusalScreen = "Vesk 要求最小屏幕分辨率为 800x600�
 constexpr int kMinimumScreenWidth = 800;
 constexpr int kMinimumScreenHeight = 600;
 
-// A trace line that cannot be written is lost; start-up goes on.
+// A trace line that cannot be written is lost; start-up goes on. The first failure is reported.
 void Trace(TextFile& trace, const char* line) {
-  trace.Write(std::string(line) + "\n");
+  const bool failedBefore = trace.error() != 0;
+  if (!trace.Write(std::string(line) + "\n") && !failedBefore) LogFileError(kTraceFileName, trace.error());
 }
 
 int Refuse(const char* text) {

@@ -2,9 +2,11 @@
 // benchmarks one after the other in the progress window, the result file "temp.vkr" and its view
 // in the chart window.
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "bench/threadframe.h"
+#include "bench/zonelayout.h"
 #include "drive/drivedescription.h"
 #include "drive/eventlog.h"
 #include "drive/runlog.h"
@@ -96,10 +99,37 @@ std::string Bounded(const char* text) {
   return std::string(text, Cp936PrefixLength(text, kStoredTextBytes));
 }
 
+// Whether every record was stored, and the errno of the first that was not (0 when that failure
+// set none).
+class StoreOutcome {
+ public:
+  bool ok() const { return ok_; }
+  int error() const { return error_; }
+  void Add(const std::function<bool()>& store) {
+    errno = 0;
+    const bool stored = store();
+    if (!stored && ok_) error_ = errno;
+    ok_ = ok_ && stored;
+  }
+
+ private:
+  bool ok_ = true;
+  int error_ = 0;
+};
+
+// The file and the cause go to standard error and the run log; a failure without an errno is
+// not one of the file.
+void ReportResultFileError(int error) {
+  if (error != 0) LogFileError(kResultFile, error);
+}
+
 // The records of "temp.vkr" in their order; every record is written even after one failed.
-bool StoreRecords(I_VeskCollection* file, I_VeskDevice* drive, const RunBenchmarks& benchmarks) {
-  bool ok = file->Put(kVersionKey, Bounded(GetFileVersionString(kProgramFile)).c_str(), 0, nullptr) != 0;
-  ok = file->Put(kDriveIdKey, Bounded(drive->GetDescription()).c_str(), 0, nullptr) != 0 && ok;
+StoreOutcome StoreRecords(I_VeskCollection* file, I_VeskDevice* drive, const RunBenchmarks& benchmarks) {
+  StoreOutcome outcome;
+  const std::string version = Bounded(GetFileVersionString(kProgramFile));
+  outcome.Add([&] { return file->Put(kVersionKey, version.c_str(), 0, nullptr) != 0; });
+  const std::string description = Bounded(drive->GetDescription());
+  outcome.Add([&] { return file->Put(kDriveIdKey, description.c_str(), 0, nullptr) != 0; });
   const struct {
     I_Benchmark* benchmark;
     const char* key;
@@ -109,19 +139,23 @@ bool StoreRecords(I_VeskCollection* file, I_VeskDevice* drive, const RunBenchmar
                {benchmarks.read.get(), kReadKey},
                {benchmarks.write.get(), kWriteKey}};
   for (const auto& record : saved)
-    if (record.benchmark) ok = record.benchmark->Save(file, record.key) && ok;
+    if (record.benchmark) outcome.Add([&] { return record.benchmark->Save(file, record.key); });
   const uint32_t now = uint32_t(int32_t(std::time(nullptr)));
   const uint8_t stamp[4] = {uint8_t(now), uint8_t(now >> 8), uint8_t(now >> 16), uint8_t(now >> 24)};
-  ok = file->Put(kTimeKey, nullptr, sizeof stamp, stamp) != 0 && ok;
-  ok = drive->SaveToCollection(file, nullptr) != 0 && ok;
-  return ok;
+  outcome.Add([&] { return file->Put(kTimeKey, nullptr, sizeof stamp, stamp) != 0; });
+  outcome.Add([&] { return drive->SaveToCollection(file, nullptr) != 0; });
+  return outcome;
 }
 
 // A result file that did not store completely is dropped, so the previous "temp.vkr" stays as it
 // was; the file also goes when an exception ends the run half-way.
 bool StoreResult(I_VeskDevice* drive, const RunBenchmarks& benchmarks) {
+  errno = 0;
   std::unique_ptr<I_VeskCollection> file(CreateCollection(kResultFile));
-  if (!file) return false;
+  if (!file) {
+    ReportResultFileError(errno);
+    return false;
+  }
   struct DiscardUnlessSettled {
     I_VeskCollection* file;
     bool settled = false;
@@ -129,22 +163,23 @@ bool StoreResult(I_VeskDevice* drive, const RunBenchmarks& benchmarks) {
       if (!settled) file->Discard();
     }
   } guard{file.get()};
-  const bool stored = StoreRecords(file.get(), drive, benchmarks);
+  const StoreOutcome stored = StoreRecords(file.get(), drive, benchmarks);
   guard.settled = true;
-  if (!stored) {
+  if (!stored.ok()) {
     file->Discard();
+    ReportResultFileError(stored.error());
     return false;
   }
-  return file->Close() != 0;
+  errno = 0;
+  if (file->Close()) return true;
+  ReportResultFileError(errno);
+  return false;
 }
 
 }  // namespace
 
 uint32_t TVeskMain::FullTestZoneBytes(uint64_t capacity) {
-  if (capacity < 1000000000ull) return 8388608;
-  if (capacity < 40000000000ull) return 67108864;
-  if (capacity < 100000000000ull) return 134217728;
-  return 536870912;
+  return vesk::FullTestZoneBytes(capacity);
 }
 
 void TVeskMain::BtnRunTestClick() {

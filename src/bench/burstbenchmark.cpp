@@ -20,9 +20,10 @@ namespace {
 constexpr ThreadTags kBurstTags{"BurstThreadHeadler", "BurstThreadHelper"};
 constexpr uint64_t kFirstSector = 128;
 
-// blockBytes / (ticks / frequency): bytes per second.
-long double RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {
-  return (long double)bytes / ((long double)ticks / (long double)frequency);
+// blockBytes / (ticks / frequency): bytes per second, saturated (a loaded record may carry any
+// frequency).
+uint64_t RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {
+  return SaturatedU64((long double)bytes / ((long double)ticks / (long double)frequency));
 }
 
 }  // namespace
@@ -152,7 +153,7 @@ void BurstBenchmark::ComputeBurstFigure() {
     const uint32_t t = d - e;
     if (t == 0) continue;
     const uint32_t bytes = larger.blockBytes - smaller.blockBytes;
-    const uint64_t rate = uint64_t(RateOf(bytes, t, frequency_));
+    const uint64_t rate = RateOf(bytes, t, frequency_);
     if (rate > best) {
       entries_[0] = BurstEntry{frequency_, bytes, bytesPerSector_, t, t, t, t, 1, 0};
       best = rate;
@@ -171,7 +172,7 @@ bool BurstBenchmark::GetResult(uint32_t kind, uint32_t index, uint64_t* out) {
   const BurstEntry& entry = entries_[index];
   if (entry.frequency == 0) return false;
   auto rate = [&](uint32_t ticks) -> uint64_t {
-    return ticks == 0 ? 0 : uint64_t(RateOf(entry.blockBytes, ticks, entry.frequency));
+    return ticks == 0 ? 0 : RateOf(entry.blockBytes, ticks, entry.frequency);
   };
   switch (kind) {
     case kPosition:
@@ -193,8 +194,8 @@ bool BurstBenchmark::GetResult(uint32_t kind, uint32_t index, uint64_t* out) {
       *out =
           entry.deviationTicks == 0 || entry.averageTicks == 0
               ? 0
-              : uint64_t((long double)rate(entry.averageTicks) * entry.deviationTicks / entry.averageTicks +
-                         0.5L);
+              : SaturatedU64(
+                    (long double)rate(entry.averageTicks) * entry.deviationTicks / entry.averageTicks + 0.5L);
   }
   return true;
 }

@@ -66,8 +66,9 @@ void CpuBenchmark::Init(uint32_t idleMs, uint32_t loadMs, uint32_t readBlock) {
 
 void CpuBenchmark::Start(I_VeskDevice* device) {
   if (control_.Done() || control_.Busy()) return;
-  // A phase without samples has no maximum or minimum, and a read of no bytes never moves on.
-  if (idleMs_ == 0 || loadMs_ == 0 || readBlock_ == 0) {
+  // A phase without samples has no maximum or minimum, and a read block smaller than a sector reads
+  // no sectors and never moves on.
+  if (idleMs_ == 0 || loadMs_ == 0 || readBlock_ == 0 || readBlock_ < device->GetBytesPerSector()) {
     control_.Finish(kBadParameters);
     return;
   }

@@ -93,7 +93,7 @@ void RAccessBenchmark::Run() {
   results_.frequency = TheClock().Frequency();
   results_.maxTicks = ticks[samples_ - 1];
   results_.minTicks = ticks[0];
-  results_.averageTicks = uint32_t((end - start) / samples_);
+  results_.averageTicks = SaturateU32((end - start) / samples_);
   results_.medianTicks = MedianU32(ticks.data(), samples_);
   results_.deviationTicks = StdDevU32(ticks.data(), samples_);
   results_.reserved = 0;

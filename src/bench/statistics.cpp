@@ -48,4 +48,11 @@ uint32_t SaturatedRate(long double bytesPerSecond) {
   return uint32_t(bytesPerSecond);
 }
 
+uint64_t SaturatedU64(long double value) {
+  // 2^64 exactly: every long double below it converts.
+  if (!(value < 18446744073709551616.0L)) return UINT64_MAX;
+  if (value < 0) return 0;
+  return uint64_t(value);
+}
+
 }  // namespace vesk

@@ -14,5 +14,8 @@ double StdDevF32(const float* values, uint32_t n);
 
 // A rate in bytes per second that a stored 32-bit field can hold: 4294967295 and above saturate.
 uint32_t SaturatedRate(long double bytesPerSecond);
+// A non-negative value truncated into 64 bits: 2^64 - 1 and above (a rate from a crafted
+// frequency) saturate instead of converting out of range; below 0 gives 0.
+uint64_t SaturatedU64(long double value);
 
 }  // namespace vesk

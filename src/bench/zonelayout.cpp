@@ -49,4 +49,11 @@ std::optional<ZoneLayout> LayOutZones(const ZoneLayoutRequest& request) {
   return layout;
 }
 
+uint32_t FullTestZoneBytes(uint64_t capacity) {
+  if (capacity < 1000000000ull) return 8388608;
+  if (capacity < 40000000000ull) return 67108864;
+  if (capacity < 100000000000ull) return 134217728;
+  return 536870912;
+}
+
 }  // namespace vesk

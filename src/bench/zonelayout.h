@@ -30,4 +30,8 @@ inline constexpr uint32_t kWriteReservedSectors = 128;
 // zone down into that area, or a zone of no bytes.
 std::optional<ZoneLayout> LayOutZones(const ZoneLayoutRequest& request);
 
+// The zone length of the full test (the contiguous layout, all of it timed) on a drive of this
+// many bytes.
+uint32_t FullTestZoneBytes(uint64_t capacity);
+
 }  // namespace vesk

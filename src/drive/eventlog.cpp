@@ -26,9 +26,11 @@ struct EventLogEntry {
   uint16_t count;
   uint8_t type;
   uint8_t device;
+  // Set by AddNote alone: an I/O event recorded with the note type carries a sector, not a text.
+  bool ownsNote;
   union {
     uint64_t sector;
-    char* note;  // type kEventNote: a copy owned by the log
+    char* note;  // ownsNote: a copy owned by the log, null when the copy failed
   };
   uint64_t start;
   uint64_t end;
@@ -87,6 +89,7 @@ class MemoryEventLog final : public I_VeskEventLog {
     entry.count = count;
     entry.type = type;
     entry.device = failed ? uint8_t(device | kFailedBit) : device;
+    entry.ownsNote = false;
     entry.sector = sector;
     entry.start = start;
     entry.end = end;
@@ -99,6 +102,7 @@ class MemoryEventLog final : public I_VeskEventLog {
     entry.count = 0;
     entry.type = kEventNote;
     entry.device = 0;
+    entry.ownsNote = true;
     entry.note = strdup(text ? text : "");
     entry.start = 0;
     entry.end = 0;
@@ -106,9 +110,12 @@ class MemoryEventLog final : public I_VeskEventLog {
   }
 
   int WriteToFile(const char* path, int append, const char* header, uint32_t bytesPerSector) override {
-    TextFile file;
-    if (path && file.Open(path, append ? TextFile::Mode::kAppend : TextFile::Mode::kTruncate)) {
-      Write(file, header, bytesPerSector);
+    if (path) {
+      TextFile file;
+      // The first failure is reported; the log is emptied all the same.
+      if (!file.Open(path, append ? TextFile::Mode::kAppend : TextFile::Mode::kTruncate) ||
+          !Write(file, header, bytesPerSector) || !file.Close())
+        LogFileError(path, file.error());
     }
     FreeNotes();
     count_ = 0;
@@ -117,7 +124,8 @@ class MemoryEventLog final : public I_VeskEventLog {
   }
 
  private:
-  void Write(TextFile& file, const char* header, uint32_t bytesPerSector) {
+  // False at the first failed write.
+  bool Write(TextFile& file, const char* header, uint32_t bytesPerSector) {
     CNumericScope numbers;
     std::string out;
     if (header) Append(out, "%s\n", header);
@@ -132,7 +140,7 @@ class MemoryEventLog final : public I_VeskEventLog {
     for (uint32_t i = 0; i < count_; ++i) {
       const EventLogEntry& entry = entries_[i];
       if (entry.type == kEventNote) {
-        Append(out, ",,,,,,,%s\n", entry.note);
+        Append(out, ",,,,,,,%s\n", entry.ownsNote && entry.note ? entry.note : "");
       } else {
         float seconds = float((long double)(entry.start - base_) / frequency);
         float milliseconds = float((long double)(entry.end - entry.start) * 1000 / frequency);
@@ -149,16 +157,16 @@ class MemoryEventLog final : public I_VeskEventLog {
         }
       }
       if (out.size() >= kWriteBlockBytes) {
-        file.Write(out);
+        if (!file.Write(out)) return false;
         out.clear();
       }
     }
-    file.Write(out);
+    return file.Write(out);
   }
 
   void FreeNotes() {
     for (uint32_t i = 0; i < count_; ++i) {
-      if (entries_[i].type == kEventNote) {
+      if (entries_[i].ownsNote) {
         free(entries_[i].note);
         entries_[i].note = nullptr;
       }

@@ -16,4 +16,10 @@ void LogException(const char* where, const std::exception& exception);
 // "SEH 异常: %s %d" with the where-tag and the exception code as a signed decimal.
 void LogSehException(const char* where, int32_t code);
 
+// A file the program could not write (or create): "name: reason" (the errno's English text) goes to
+// standard error, which reaches the terminal or the journal even when the working folder is full,
+// and to the run log when one is open. The run log reports its own failures on standard error only,
+// its first write error once per open.
+void LogFileError(const char* name, int error);
+
 }  // namespace vesk

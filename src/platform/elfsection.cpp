@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/regularfile.h"
+
 namespace vesk {
 namespace {
 
@@ -15,7 +17,8 @@ constexpr uint64_t kMostBytes = 16 * 1024 * 1024;
 
 class File {
  public:
-  explicit File(const char* path) : fd_(open(path, O_RDONLY | O_CLOEXEC)) {}
+  // A bare program name may be looked up in the working folder: a regular file only.
+  explicit File(const char* path) : fd_(OpenRegularFile(path, O_RDONLY)) {}
   ~File() {
     if (fd_ >= 0) close(fd_);
   }

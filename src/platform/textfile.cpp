@@ -5,13 +5,14 @@
 
 #include <cerrno>
 
+#include "platform/regularfile.h"
+
 namespace vesk {
 
 bool TextFile::Open(const char* path, Mode mode) {
   Close();
   error_ = 0;
-  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == Mode::kAppend ? O_APPEND : O_TRUNC);
-  fd_ = open(path, flags, 0644);
+  fd_ = OpenRegularFile(path, O_WRONLY | O_CREAT | (mode == Mode::kAppend ? O_APPEND : O_TRUNC));
   if (fd_ < 0) error_ = errno;
   return fd_ >= 0;
 }

@@ -4,9 +4,10 @@
 
 namespace vesk {
 
-// One of the program's own text files (run logs, "event.log", "init.log", CSV exports). The file is
-// opened without following a symbolic link, so a planted link never redirects a write of a process
-// running as root. Every "\n" written goes out as CR LF, the line end of the system's text files.
+// One of the program's own text files (run logs, "event.log", "init.log", CSV exports). It is opened
+// by the regular-file rule (platform/regularfile.h), so a planted link never redirects a write of a
+// process running as root and a planted FIFO never blocks it. Every "\n" written goes out as CR LF,
+// the line end of the system's text files.
 class TextFile {
  public:
   enum class Mode { kTruncate, kAppend };
@@ -16,8 +17,8 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Creates the file or opens it (emptied, or for appending). False when it cannot be opened;
-  // error() then holds the errno.
+  // Creates the file or opens it (emptied, or for appending). False when it cannot be opened or is
+  // not a regular file; error() then holds the errno.
   bool Open(const char* path, Mode mode);
   bool IsOpen() const { return fd_ >= 0; }
   // Writes text with its line ends converted. A text of up to kWholeWriteBytes bytes goes out in

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -33,8 +34,10 @@ int VeskDiskCollection::Create(const char* path) {
   std::memset(header_, 0, sizeof header_);
   std::memcpy(header_, kResultMagic, sizeof kResultMagic);
   if (!WriteAt(fd, 0, header_, sizeof header_)) {
+    const int error = errno;
     close(fd);
     unlink(temporaryPath.c_str());
+    errno = error;
     return 0;
   }
   writeMode_ = true;
@@ -69,7 +72,10 @@ int VeskDiskCollection::Put(const char* key, const char* text, uint32_t binaryLe
   if (keyLength > kMaxKeyLength) return 0;
   uint64_t textLength = text ? std::strlen(text) + 1 : 0;
   uint64_t recordLength = kRecordHeaderSize + keyLength + textLength + binaryLength;
-  if (recordLength > kMaxFileLength - end_) return 0;
+  if (recordLength > kMaxFileLength - end_) {
+    errno = EFBIG;
+    return 0;
+  }
 
   uint8_t head[kRecordHeaderSize + kMaxKeyLength];
   StoreU32(head, uint32_t(recordLength));
@@ -87,7 +93,9 @@ int VeskDiskCollection::Put(const char* key, const char* text, uint32_t binaryLe
     // A partial record would be sealed into the file and misread: drop it. Should even that fail,
     // the next record and the seal still go to the record's start, so the length field ends the
     // file's records before the remains.
+    const int error = errno;
     [[maybe_unused]] int dropped = ftruncate(fd_, off_t(end_));
+    errno = error;
     return 0;
   }
   end_ += recordLength;

@@ -42,7 +42,10 @@ size_t ReadFromCurrent(int fd, void* buffer, size_t length) {
 }
 
 bool WriteAt(int fd, uint64_t offset, const void* buffer, size_t length) {
-  if (!FitsOffset(offset, length)) return false;
+  if (!FitsOffset(offset, length)) {
+    errno = EFBIG;
+    return false;
+  }
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < length) {

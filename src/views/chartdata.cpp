@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 
 #include "bench/benchmark.h"
+#include "platform/codec.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
 
@@ -87,12 +90,13 @@ InfoLine Plain(std::string text) {
 }  // namespace
 
 std::string StoredDriveName(I_VeskCollection* result) {
-  char name[kDriveNameBytes + 1] = {};
-  uint32_t textLength = kDriveNameBytes;
+  // One byte beyond the bound shows whether the cut falls inside a double-byte character.
+  char name[kDriveNameBytes + 2] = {};
+  uint32_t textLength = kDriveNameBytes + 1;
   uint32_t binaryLength = 0;
   result->Get(kDriveIdKey, &textLength, name, &binaryLength, nullptr);
-  name[kDriveNameBytes] = 0;
-  return name;
+  const std::string_view text(name, strnlen(name, kDriveNameBytes + 1));
+  return std::string(text.substr(0, Cp936PrefixLength(text, kDriveNameBytes)));
 }
 
 PositionUnit ChoosePositionUnit(HeldResults results) {

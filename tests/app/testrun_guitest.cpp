@@ -20,6 +20,7 @@
 #include "support/fakeclock.h"
 #include "support/fakedialogs.h"
 #include "support/fakedriveplatform.h"
+#include "support/plantedfiles.h"
 #include "support/resultblocks.h"
 #include "support/workdir.h"
 #include "views/veskchart.h"
@@ -461,6 +462,22 @@ TEST_F(TestRunTest, EventFileRatesUseTheDrivesSectorSize) {
   char rate[64];
   std::snprintf(rate, sizeof rate, ",8,%.0f\r\n", double((long double)(8 * 4096) * 1000 / 0.000001f));
   EXPECT_THAT(WorkingDirectory::Read("event.log"), ::testing::HasSubstr(rate));
+}
+
+TEST_F(TestRunTest, AFullFolderNamesTheResultFileAndItsError) {
+  platform->AddDisk();
+  Refresh();
+  testing::StandardErrorCapture errors;
+  {
+    // Room for the run log's few lines (about 250 bytes), not for the result file (about 500).
+    testing::FileSizeLimit full(450);
+    EXPECT_EQ(Run(), (std::vector<std::string>{kRunFailed}));
+  }
+  const std::string stderrText = errors.Text();
+  EXPECT_THAT(stderrText, ::testing::StartsWith("temp.vkr: File too large\n"));
+  EXPECT_THAT(WorkingDirectory::Read("vesktest.log"),
+              ::testing::HasSubstr("\r\ntemp.vkr: File too large\r\n"));
+  EXPECT_EQ(WorkingDirectory::Read("temp.vkr"), previous);
 }
 
 TEST_F(TestRunTest, ExceptionCancelsTheRunningStepAndCleansUp) {

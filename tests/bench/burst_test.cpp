@@ -281,5 +281,25 @@ TEST_F(BurstTest, GetResultAnswersRatesAbove32Bits) {
   EXPECT_FALSE(loaded->GetResult(6, 1, &value));
 }
 
+TEST_F(BurstTest, RatesOfACraftedFrequencySaturate) {
+  // A stored entry with the largest frequency and one tick: 131072 * 2^64 bytes per second, beyond
+  // what the answer holds.
+  std::vector<uint8_t> block(1280, 0);
+  uint8_t* entry = block.data() + 40;
+  for (int i = 0; i < 8; ++i) entry[i] = 0xFF;
+  const uint8_t fields[] = {0x00, 0x00, 0x02, 0x00, 0x00, 0x02, 0, 0, 1, 0, 0,    0,    1,    0,
+                            0,    0,    1,    0,    0,    0,    1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::memcpy(entry + 8, fields, sizeof fields);
+  testing::MemoryCollection collection;
+  collection.SetData("VKCBURST", block);
+  std::unique_ptr<I_Benchmark> loaded(NewBurstBenchmark(0, 0, 0, 0, 0, 0, 0));
+  ASSERT_TRUE(loaded->Load(&collection, "VKCBURST"));
+  for (uint32_t kind : {kMaximum, kMinimum, kMedian, kAverage, kStdDeviation}) {
+    uint64_t value = 0;
+    ASSERT_TRUE(loaded->GetResult(kind, 1, &value)) << kind;
+    EXPECT_EQ(value, UINT64_MAX) << kind;
+  }
+}
+
 }  // namespace
 }  // namespace vesk

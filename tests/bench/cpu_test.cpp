@@ -185,12 +185,18 @@ TEST_F(CpuTest, FailuresEndTheTestFailedAfterTheReaderStopped) {
   }
 }
 
-TEST_F(CpuTest, ZeroParametersAreRefused) {
+TEST_F(CpuTest, ParametersThatCannotMeasureAreRefused) {
+  // A read block below the drive's 512-byte sector would read no sectors, for ever.
   for (auto [idleMs, loadMs, readBlock] :
-       {std::tuple{0u, 5000u, 0x10000u}, {5000u, 0u, 0x10000u}, {5000u, 5000u, 0u}}) {
-    EXPECT_EQ(Run(idleMs, loadMs, readBlock), kBadParameters);
+       {std::tuple{0u, 5000u, 0x10000u}, {5000u, 0u, 0x10000u}, {5000u, 5000u, 0u}, {5000u, 5000u, 511u}}) {
+    EXPECT_EQ(Run(idleMs, loadMs, readBlock), kBadParameters) << readBlock;
     EXPECT_EQ(times.Reads(), 0u);
+    EXPECT_TRUE(drive.Calls().empty());
   }
+  times.PushLoads({1.0});
+  times.PushLoads({2.0});
+  EXPECT_EQ(Run(1000, 1000, 512), kDone);  // one sector a read
+  EXPECT_EQ(drive.Calls().at(0).count, 1u);
 }
 
 TEST_F(CpuTest, ProgressMeasuresTimeAgainstThePlannedDuration) {

@@ -150,6 +150,19 @@ TEST_F(RAccessTest, StoppedRunAnswersNoResults) {
   EXPECT_EQ(value, 5u);
 }
 
+TEST_F(RAccessTest, ReadsLongerThanTheTickFieldsHoldSaturateTheAverageToo) {
+  drive.SetLatency(5000000000u);  // beyond 2^32 ticks a read
+  ASSERT_EQ(Run(4), kDone);
+  testing::MemoryCollection collection;
+  ASSERT_TRUE(access->Save(&collection, "VKCACCESS"));
+  auto block = collection.Find("VKCACCESS")->data;
+  for (size_t at : {8, 12, 16, 20}) EXPECT_EQ(ReadLe32(block.data() + at), 0xFFFFFFFFu) << at;
+  uint64_t minimum = 0, average = 0;
+  ASSERT_TRUE(access->GetResult(kMinimum, 0, &minimum));
+  ASSERT_TRUE(access->GetResult(kAverage, 0, &average));
+  EXPECT_EQ(average, minimum);
+}
+
 TEST_F(RAccessTest, SaveAndLoad) {
   ASSERT_EQ(Run(), kDone);
   testing::MemoryCollection collection;

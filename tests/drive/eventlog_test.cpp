@@ -10,6 +10,7 @@
 #include "faketree.h"
 #include "support/fakeclock.h"
 #include "support/filebytes.h"
+#include "support/plantedfiles.h"
 
 namespace vesk {
 namespace {
@@ -110,18 +111,48 @@ TEST(EventLog, AnUnallocatedLogSaysSoInTheRunLog) {
   EXPECT_EQ(FileBytes(tree.Path("run.log")).rfind("** 错误分配事件日志 ", 0), 0u);
 }
 
-TEST(EventLog, AFileThatCannotBeOpenedStillEmptiesTheLog) {
+TEST(EventLog, AFileThatCannotBeWrittenIsNamedAndTheLogStillEmpties) {
+  struct Case {
+    const char* name;
+    rlim_t sizeLimit;
+    const char* reason;
+  } cases[] = {{"no/such/folder/event.log", RLIM_INFINITY, "No such file or directory"},
+               {"event.log", 200, "File too large"}};  // a full folder
+  for (const Case& c : cases) {
+    FakeTree tree;
+    FakeClock clock;
+    const std::string path = tree.Path(c.name);
+    std::unique_ptr<I_VeskEventLog> log(NewMemoryEventLog(16));
+    for (uint64_t i = 0; i < 10; ++i) log->AddIoEvent(0, kEventRead, 1, i, 0, kMillisecond, 0);
+    OpenLog(tree.Path("run.log").c_str());
+    testing::StandardErrorCapture errors;
+    {
+      testing::FileSizeLimit limit(c.sizeLimit);
+      log->WriteToFile(path.c_str(), 0, nullptr, 512);
+    }
+    CloseLog();
+    EXPECT_EQ(errors.Text(), path + ": " + c.reason + "\n");
+    EXPECT_EQ(FileBytes(tree.Path("run.log")), path + ": " + c.reason + "\r\n");
+
+    EXPECT_EQ(log->AddNote("room again"), 1);
+    log->WriteToFile(tree.Path("event.log").c_str(), 0, nullptr, 512);
+    EXPECT_EQ(FileBytes(tree.Path("event.log")),
+              std::string("这部计算机的性能频率是 1000000000\r\n") + kColumns + ",,,,,,,room again\r\n");
+  }
+}
+
+TEST(EventLog, AnIoEventOfTheNoteTypeCarriesNoText) {
   FakeTree tree;
   FakeClock clock;
-  std::unique_ptr<I_VeskEventLog> log(NewMemoryEventLog(1));
-  log->AddNote("lost");
-  log->WriteToFile(tree.Path("no/such/folder/event.log").c_str(), 0, nullptr, 512);
-  EXPECT_EQ(log->AddNote("room again"), 1);
+  std::unique_ptr<I_VeskEventLog> log(NewMemoryEventLog(4));
+  // Its sector must never be taken for a note's text: not printed, not freed.
+  EXPECT_EQ(log->AddIoEvent(1, kEventNote, 8, 0xDEADBEEF00u, 5, 6, 1), 1);
+  EXPECT_EQ(log->AddNote("text"), 1);
   log->WriteToFile(tree.Path("event.log").c_str(), 0, nullptr, 512);
   EXPECT_EQ(FileBytes(tree.Path("event.log")),
-            std::string("** 日志已被截断!\r\n这部计算机的性能频率是 1000000000\r\n") + kColumns +
-                ",,,,,,,room again\r\n");
-}
+            std::string("这部计算机的性能频率是 1000000000\r\n") + kColumns + ",,,,,,,\r\n,,,,,,,text\r\n");
+  EXPECT_EQ(log->AddIoEvent(1, kEventNote, 8, 0xDEADBEEF00u, 5, 6, 1), 1);
+}  // deleting the log frees nothing of that entry either
 
 }  // namespace
 }  // namespace vesk

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "faketree.h"
 #include "platform/systemfault.h"
 #include "support/filebytes.h"
+#include "support/plantedfiles.h"
 
 namespace vesk {
 namespace {
@@ -92,6 +94,26 @@ TEST_F(RunLog, ExceptionLines) {
             "异常: TRunTestForm::BtnRunTestClick std::out_of_range index 7\r\n"
             "异常: x std::out_of_range index 7\r\n"
             "SEH 异常: x -1073741819\r\n");
+}
+
+TEST_F(RunLog, FileErrorsAreNamedOnStandardErrorAndInTheOpenLog) {
+  tree_.Folder("folder.log");
+  testing::StandardErrorCapture errors;
+  OpenLog(Path("folder.log").c_str());  // cannot be opened: no log is open
+  LogFileError("dropped.vkr", ENOSPC);
+  OpenLog(Path("a.log").c_str());
+  LogFileError("temp.vkr", ENOSPC);
+  {
+    // A full folder: the log's own first failing write is named once, on standard error only.
+    testing::FileSizeLimit limit(FileBytes(Path("a.log")).size() + 4);
+    LogPrint("longer than the room left");
+    LogPrint("also lost");
+  }
+  CloseLog();
+  EXPECT_EQ(errors.Text(), Path("folder.log") + ": Is a directory\n" +
+                               "dropped.vkr: No space left on device\n" +
+                               "temp.vkr: No space left on device\n" + Path("a.log") + ": File too large\n");
+  EXPECT_EQ(FileBytes(Path("a.log")), "temp.vkr: No space left on device\r\nlong");
 }
 
 // Threads keep logging long lines while the log is opened and closed under them: every line in

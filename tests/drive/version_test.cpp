@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "faketree.h"
+#include "support/plantedfiles.h"
 
 namespace vesk {
 namespace {
@@ -118,6 +119,18 @@ TEST(Version, TheLastTranslationWithAFileVersionWins) {
     EXPECT_STREQ(GetFileVersionString(tree.Path("program").c_str()), c.expected) << c.what;
   }
   EXPECT_STREQ(GetFileVersionString(tree.Path("missing").c_str()), "");
+
+  // A name looked up in the working folder may have been planted: a link is not followed, a FIFO
+  // not waited on.
+  tree.Write("program", ElfFile(VersionBlock({{0x0804, 0x03a8, "3.0.1.0"}})));
+  tree.Link("link", tree.Path("program"));
+  EXPECT_STREQ(GetFileVersionString(tree.Path("link").c_str()), "");
+  std::string whyNot;
+  ASSERT_TRUE(testing::Plant(testing::Planted::kFifo, tree.Path("fifo"), &whyNot)) << whyNot;
+  std::string version = "unset";
+  EXPECT_TRUE(testing::ReturnsWithoutBlocking(
+      [&] { version = GetFileVersionString(tree.Path("fifo").c_str()); }, tree.Path("fifo")));
+  EXPECT_EQ(version, "");
 }
 
 // The test program carries the block the build embeds, as the program does; a bare name is found
