@@ -13,7 +13,6 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "app/startup.h"
-#include "platform/textfile.h"
 #include "results/collection.h"
 #include "support/resultblocks.h"
 #include "views/veskchart.h"
@@ -108,11 +107,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
     return 2;
   }
-  vesk::TextFile trace;
-  trace.Open(vesk::kTraceFileName, vesk::TextFile::Mode::kTruncate);
   vesk::VeskApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   folder = QString::fromLocal8Bit(argv[1]);
   QTimer::singleShot(500, SaveWindows);
-  return vesk::StartUp(application, trace, vesk::SystemEnvironment());
+  return vesk::StartInWorkingFolder(application, vesk::SystemEnvironment());
 }
