@@ -1,0 +1,115 @@
+#include "views/chartzoom.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+// A press and release closer than this is a click, not a drag.
+constexpr int kLeastDrag = 4;
+
+}  // namespace
+
+ChartZoom::ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical,
+                     std::function<void()> changed)
+    : QObject(view),
+      view_(view),
+      horizontal_(horizontal),
+      vertical_(vertical),
+      changed_(std::move(changed)),
+      band_(new QRubberBand(QRubberBand::Rectangle, view->viewport())) {
+  // The view's own rubber band zooms in whichever way it is dragged.
+  view->setRubberBand(QChartView::NoRubberBand);
+  view->viewport()->installEventFilter(this);
+}
+
+void ChartZoom::ZoomIn(const QRectF& plotRect) {
+  QChart* chart = view_->chart();
+  QRectF rect = plotRect.intersected(chart->plotArea());
+  if (rect.width() < 1 || rect.height() < 1) return;
+  if (!chart->isZoomed()) {
+    fullHorizontal_ = {horizontal_->min(), horizontal_->max()};
+    fullVertical_ = {vertical_->min(), vertical_->max()};
+  }
+  chart->zoomIn(rect);
+  changed_();
+}
+
+// Twice the visible span about its centre, moved and cut to lie within the full range.
+ChartZoom::Range ChartZoom::Widened(Range visible, Range full) {
+  const double span = 2 * (visible.maximum - visible.minimum);
+  if (span >= full.maximum - full.minimum) return full;
+  const double centre = (visible.minimum + visible.maximum) / 2;
+  const double minimum = std::clamp(centre - span / 2, full.minimum, full.maximum - span);
+  return {minimum, minimum + span};
+}
+
+void ChartZoom::ZoomOut() {
+  QChart* chart = view_->chart();
+  if (!chart->isZoomed()) return;
+  Range horizontal = Widened({horizontal_->min(), horizontal_->max()}, fullHorizontal_);
+  Range vertical = Widened({vertical_->min(), vertical_->max()}, fullVertical_);
+  if (horizontal.minimum == fullHorizontal_.minimum && horizontal.maximum == fullHorizontal_.maximum &&
+      vertical.minimum == fullVertical_.minimum && vertical.maximum == fullVertical_.maximum) {
+    Restore();
+    return;
+  }
+  horizontal_->setRange(horizontal.minimum, horizontal.maximum);
+  vertical_->setRange(vertical.minimum, vertical.maximum);
+  changed_();
+}
+
+void ChartZoom::Restore() {
+  QChart* chart = view_->chart();
+  if (!chart->isZoomed()) return;
+  chart->zoomReset();
+  changed_();
+}
+
+bool ChartZoom::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != view_->viewport()) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() == Qt::LeftButton && view_->chart()->plotArea().contains(mouse->position())) {
+        origin_ = mouse->position().toPoint();
+        dragging_ = true;
+        band_->setGeometry(QRect(origin_, QSize()));
+        band_->show();
+        return true;
+      }
+      return mouse->button() == Qt::RightButton;
+    case QEvent::MouseMove:
+      if (!dragging_) return false;
+      band_->setGeometry(QRect(origin_, mouse->position().toPoint()).normalized());
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (mouse->button() == Qt::RightButton) {
+        ZoomOut();
+        return true;
+      }
+      if (mouse->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        band_->hide();
+        const QPoint end = mouse->position().toPoint();
+        const QPoint drag = end - origin_;
+        if (std::max(std::abs(drag.x()), std::abs(drag.y())) < kLeastDrag) return true;
+        if (drag.x() < 0 || drag.y() < 0)
+          Restore();
+        else
+          ZoomIn(QRectF(origin_, end));
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace vesk

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <functional>
+
+class QChartView;
+class QRubberBand;
+class QValueAxis;
+
+namespace vesk {
+
+// The mouse zoom of a chart view. A drag from left to right and downwards zooms into the dragged
+// rectangle; a drag from right to left, or upwards, restores the full view; a right click zooms
+// out a step, never beyond the full view. After every change of the visible ranges changed is
+// called (the window labels its axes for what is visible).
+class ChartZoom : public QObject {
+ public:
+  ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical, std::function<void()> changed);
+
+  void ZoomIn(const QRectF& plotRect);
+  void ZoomOut();
+  void Restore();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Range {
+    double minimum, maximum;
+  };
+  static Range Widened(Range visible, Range full);
+
+  QChartView* view_;
+  QValueAxis* horizontal_;
+  QValueAxis* vertical_;
+  std::function<void()> changed_;
+  QRubberBand* band_;
+  QPoint origin_;
+  bool dragging_ = false;
+  // The ranges of the full view, taken when a zoom leaves it.
+  Range fullHorizontal_{0, 0};
+  Range fullVertical_{0, 0};
+};
+
+}  // namespace vesk
