@@ -60,7 +60,7 @@ namespace {
 void PlaceLabels(QCategoryAxis* axis, const std::vector<double>& values, int maxDecimals,
                  const char* suffix) {
   for (const QString& label : axis->categoriesLabels()) axis->remove(label);
-  axis->setStartValue(std::min(values.front(), axis->min()));
+  axis->setStartValue(values.front());
   for (double value : values)
     axis->append(QString::fromLatin1(FormatGrouped(value, maxDecimals) + suffix), value);
   axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -75,8 +75,9 @@ void SetGroupedLabels(QCategoryAxis* axis, double maximum, const AxisLabelling& 
               suffix);
 }
 
-void SetGroupedLabelsWithin(QCategoryAxis* axis, const AxisLabelling& labelling, const char* suffix) {
-  PlaceLabels(axis, AxisLabelValues(axis->min(), axis->max(), labelling.minStep, labelling.maxLabels),
+void SetGroupedLabelsOver(QCategoryAxis* axis, double minimum, double maximum, const AxisLabelling& labelling,
+                          const char* suffix) {
+  PlaceLabels(axis, AxisLabelValues(minimum, maximum, labelling.minStep, labelling.maxLabels),
               labelling.maxDecimals, suffix);
 }
 

@@ -30,7 +30,9 @@ struct AxisLabelling {
 void SetGroupedLabels(QCategoryAxis* axis, double maximum, const AxisLabelling& labelling,
                       const char* suffix);
 
-// Labels axis for the part of its range that is visible (a zoomed chart) without changing the range.
-void SetGroupedLabelsWithin(QCategoryAxis* axis, const AxisLabelling& labelling, const char* suffix);
+// Labels axis for the stretch from minimum to maximum (what a zoomed chart shows) without changing
+// its range.
+void SetGroupedLabelsOver(QCategoryAxis* axis, double minimum, double maximum, const AxisLabelling& labelling,
+                          const char* suffix);
 
 }  // namespace vesk

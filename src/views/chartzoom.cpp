@@ -1,5 +1,6 @@
 #include "views/chartzoom.h"
 
+#include <QAbstractSeries>
 #include <QChart>
 #include <QChartView>
 #include <QMouseEvent>
@@ -16,29 +17,41 @@ constexpr int kLeastDrag = 4;
 
 }  // namespace
 
-ChartZoom::ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical,
-                     std::function<void()> changed)
+ChartZoom::ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical, Relabel relabel)
     : QObject(view),
       view_(view),
       horizontal_(horizontal),
       vertical_(vertical),
-      changed_(std::move(changed)),
+      relabel_(std::move(relabel)),
       band_(new QRubberBand(QRubberBand::Rectangle, view->viewport())) {
   // The view's own rubber band zooms in whichever way it is dragged.
   view->setRubberBand(QChartView::NoRubberBand);
   view->viewport()->installEventFilter(this);
 }
 
+// Qt Charts breaks (reads past a label list) when an axis's labels change while its animation
+// runs: the labels for the coming ranges are placed with the animations off, then the ranges move.
+void ChartZoom::LabelFor(Range horizontal, Range vertical) {
+  QChart* chart = view_->chart();
+  const QChart::AnimationOptions animations = chart->animationOptions();
+  chart->setAnimationOptions(QChart::NoAnimation);
+  relabel_(horizontal, vertical);
+  chart->setAnimationOptions(animations);
+}
+
 void ChartZoom::ZoomIn(const QRectF& plotRect) {
   QChart* chart = view_->chart();
   QRectF rect = plotRect.intersected(chart->plotArea());
-  if (rect.width() < 1 || rect.height() < 1) return;
+  if (rect.width() < 1 || rect.height() < 1 || chart->series().isEmpty()) return;
   if (!chart->isZoomed()) {
     fullHorizontal_ = {horizontal_->min(), horizontal_->max()};
     fullVertical_ = {vertical_->min(), vertical_->max()};
   }
+  QAbstractSeries* series = chart->series().front();
+  const QPointF low = chart->mapToValue(rect.bottomLeft(), series);
+  const QPointF high = chart->mapToValue(rect.topRight(), series);
+  LabelFor({low.x(), high.x()}, {low.y(), high.y()});
   chart->zoomIn(rect);
-  changed_();
 }
 
 // Twice the visible span about its centre, moved and cut to lie within the full range.
@@ -60,16 +73,16 @@ void ChartZoom::ZoomOut() {
     Restore();
     return;
   }
+  LabelFor(horizontal, vertical);
   horizontal_->setRange(horizontal.minimum, horizontal.maximum);
   vertical_->setRange(vertical.minimum, vertical.maximum);
-  changed_();
 }
 
 void ChartZoom::Restore() {
   QChart* chart = view_->chart();
   if (!chart->isZoomed()) return;
+  LabelFor(fullHorizontal_, fullVertical_);
   chart->zoomReset();
-  changed_();
 }
 
 bool ChartZoom::eventFilter(QObject* watched, QEvent* event) {

@@ -12,11 +12,16 @@ namespace vesk {
 
 // The mouse zoom of a chart view. A drag from left to right and downwards zooms into the dragged
 // rectangle; a drag from right to left, or upwards, restores the full view; a right click zooms
-// out a step, never beyond the full view. After every change of the visible ranges changed is
-// called (the window labels its axes for what is visible).
+// out a step, never beyond the full view. Before the visible ranges change, relabel is called with
+// the coming ones (the window labels its axes for what will be visible).
 class ChartZoom : public QObject {
  public:
-  ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical, std::function<void()> changed);
+  struct Range {
+    double minimum, maximum;
+  };
+  using Relabel = std::function<void(Range horizontal, Range vertical)>;
+
+  ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical, Relabel relabel);
 
   void ZoomIn(const QRectF& plotRect);
   void ZoomOut();
@@ -26,15 +31,13 @@ class ChartZoom : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Range {
-    double minimum, maximum;
-  };
   static Range Widened(Range visible, Range full);
+  void LabelFor(Range horizontal, Range vertical);
 
   QChartView* view_;
   QValueAxis* horizontal_;
   QValueAxis* vertical_;
-  std::function<void()> changed_;
+  Relabel relabel_;
   QRubberBand* band_;
   QPoint origin_;
   bool dragging_ = false;

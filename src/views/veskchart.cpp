@@ -69,9 +69,10 @@ TVeskChart::TVeskChart() {
   read->addAxis(positionAxis_, Qt::AlignBottom);
   read->addAxis(rateAxis_, Qt::AlignLeft);
   // While zoomed, the axes are labelled for what is visible.
-  new ChartZoom(readChart, positionAxis_, rateAxis_, [this] {
-    SetGroupedLabelsWithin(rateAxis_, kRateLabels, kRateSuffix);
-    SetGroupedLabelsWithin(positionAxis_, kPositionLabels, positionUnit_.suffix);
+  new ChartZoom(readChart, positionAxis_, rateAxis_, [this](ChartZoom::Range across, ChartZoom::Range up) {
+    SetGroupedLabelsOver(positionAxis_, across.minimum, across.maximum, kPositionLabels,
+                         positionUnit_.suffix);
+    SetGroupedLabelsOver(rateAxis_, up.minimum, up.maximum, kRateLabels, kRateSuffix);
   });
 
   QChart* burst = PrepareChart(burstChart, "突发数据传输率", "(数值越大越好)");

@@ -6,6 +6,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 
@@ -61,6 +62,12 @@ class ChartZoomTest : public ::testing::Test {
   void RightClick() const {
     Mouse(QEvent::MouseButtonPress, Qt::RightButton, At(0.5, 0.5));
     Mouse(QEvent::MouseButtonRelease, Qt::RightButton, At(0.5, 0.5));
+  }
+  // Lets the axes' animations run for a while.
+  static void Settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   Ranges Visible() const { return {x->min(), x->max(), y->min(), y->max()}; }
 
@@ -159,6 +166,21 @@ TEST_F(ChartZoomTest, DeepZoomKeepsItsLabelsApart) {
     ExpectBottomLabelsApart();
   }
   EXPECT_LT(x->max() - x->min(), 500.0 / 8);
+}
+
+// New labels while the axes still move to the last zoom's ranges (Qt Charts once crashed so).
+TEST_F(ChartZoomTest, ZoomingAgainWhileTheAxesStillMove) {
+  Drag(At(0.3, 0), At(0.7, 0.7));
+  Settle(100);
+  Drag(At(0.3, 0), At(0.7, 0.7));
+  Settle(100);
+  RightClick();
+  Settle(100);
+  Drag(At(0.7, 0.7), At(0.3, 0.3));
+  Settle(1200);
+  EXPECT_FALSE(chart->isZoomed());
+  ExpectRanges({0, 500, 0, 85});
+  ExpectBottomLabelsApart();
 }
 
 }  // namespace
