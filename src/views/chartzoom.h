@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRectF>
 #include <functional>
 
 class QChartView;

@@ -2,20 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QScreen>
-#include <memory>
-
-#include "app/formlicense.h"
-#include "app/mainform.h"
-#include "app/runtest.h"
-#include "net/frmupload.h"
-#include "support/workdir.h"
-#include "views/veskchart.h"
-
 namespace vesk {
 namespace {
 
+// The real frames are checked under a window manager: tests/app/wm/centred-under-wm.
 TEST(WindowCentring, FrameIncludedTheWindowIsCentred) {
   struct Case {
     QRect area;
@@ -33,28 +23,6 @@ TEST(WindowCentring, FrameIncludedTheWindowIsCentred) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(CentredClientPosition(c.area, c.client, c.frame), c.client_at) << c.client.width();
-}
-
-// Each window's first showing is centred on the screen, frame included, and so is every later one.
-TEST(WindowCentring, EveryWindowIsCentredFromItsFirstShowing) {
-  InstallWindowCentring();
-  testing::WorkingDirectory directory;
-  std::unique_ptr<QWidget> windows[] = {std::make_unique<TVeskMain>(), std::make_unique<TfrmLicense>(),
-                                        std::make_unique<TRunTestForm>(), std::make_unique<TVeskChart>(),
-                                        std::make_unique<TformUpload>()};
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  for (auto& window : windows) {
-    SCOPED_TRACE(window->metaObject()->className());
-    for (int showing = 1; showing <= 2; ++showing) {
-      SCOPED_TRACE(showing);
-      window->show();
-      QApplication::processEvents();
-      const QRect frame = window->frameGeometry();
-      EXPECT_LE(std::abs((frame.left() - area.left()) - (area.right() - frame.right())), 1);
-      EXPECT_LE(std::abs((frame.top() - area.top()) - (area.bottom() - frame.bottom())), 1);
-      window->hide();
-    }
-  }
 }
 
 }  // namespace

@@ -122,8 +122,6 @@ void SaveWindows() {
   vesk::VeskMain->close();
 }
 
-}  // namespace
-
 // The drives the main window lists: the kernel names in "screenshot-drives" of the working folder
 // (scripts/screenshot makes loop devices for it), or all of them without that file.
 void RestrictDrives() {
@@ -132,6 +130,8 @@ void RestrictDrives() {
   for (std::string name; file >> name;) names.push_back(name);
   if (!names.empty()) vesk::SetDriveAllowList(names);
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
