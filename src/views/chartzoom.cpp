@@ -20,13 +20,14 @@ constexpr int kLeastDrag = 4;
 ChartZoom::ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical, Relabel relabel)
     : QObject(view),
       view_(view),
+      viewport_(view->viewport()),
       horizontal_(horizontal),
       vertical_(vertical),
       relabel_(std::move(relabel)),
-      band_(new QRubberBand(QRubberBand::Rectangle, view->viewport())) {
+      band_(new QRubberBand(QRubberBand::Rectangle, viewport_)) {
   // The view's own rubber band zooms in whichever way it is dragged.
   view->setRubberBand(QChartView::NoRubberBand);
-  view->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
 }
 
 // Qt Charts breaks (reads past a label list) when an axis's labels change while its animation
@@ -86,43 +87,43 @@ void ChartZoom::Restore() {
 }
 
 bool ChartZoom::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != view_->viewport()) return false;
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      if (mouse->button() == Qt::LeftButton && view_->chart()->plotArea().contains(mouse->position())) {
-        origin_ = mouse->position().toPoint();
-        dragging_ = true;
-        band_->setGeometry(QRect(origin_, QSize()));
-        band_->show();
-        return true;
-      }
-      return mouse->button() == Qt::RightButton;
-    case QEvent::MouseMove:
-      if (!dragging_) return false;
-      band_->setGeometry(QRect(origin_, mouse->position().toPoint()).normalized());
+  // The view itself is not asked: the filter also sees the viewport's events while the view is
+  // being destroyed.
+  if (watched != viewport_) return false;
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return false;
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint at = mouse->position().toPoint();
+  if (type == QEvent::MouseButtonPress) {
+    if (mouse->button() == Qt::LeftButton && view_->chart()->plotArea().contains(mouse->position())) {
+      origin_ = at;
+      dragging_ = true;
+      band_->setGeometry(QRect(origin_, QSize()));
+      band_->show();
       return true;
-    case QEvent::MouseButtonRelease:
-      if (mouse->button() == Qt::RightButton) {
-        ZoomOut();
-        return true;
-      }
-      if (mouse->button() == Qt::LeftButton && dragging_) {
-        dragging_ = false;
-        band_->hide();
-        const QPoint end = mouse->position().toPoint();
-        const QPoint drag = end - origin_;
-        if (std::max(std::abs(drag.x()), std::abs(drag.y())) < kLeastDrag) return true;
-        if (drag.x() < 0 || drag.y() < 0)
-          Restore();
-        else
-          ZoomIn(QRectF(origin_, end));
-        return true;
-      }
-      return false;
-    default:
-      return false;
+    }
+    return mouse->button() == Qt::RightButton;
   }
+  if (type == QEvent::MouseMove) {
+    if (!dragging_) return false;
+    band_->setGeometry(QRect(origin_, at).normalized());
+    return true;
+  }
+  if (mouse->button() == Qt::RightButton) {
+    ZoomOut();
+    return true;
+  }
+  if (mouse->button() != Qt::LeftButton || !dragging_) return false;
+  dragging_ = false;
+  band_->hide();
+  const QPoint drag = at - origin_;
+  if (std::max(std::abs(drag.x()), std::abs(drag.y())) < kLeastDrag) return true;
+  if (drag.x() < 0 || drag.y() < 0)
+    Restore();
+  else
+    ZoomIn(QRectF(origin_, at));
+  return true;
 }
 
 }  // namespace vesk

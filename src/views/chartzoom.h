@@ -7,6 +7,7 @@
 
 class QChartView;
 class QRubberBand;
+class QWidget;
 class QValueAxis;
 
 namespace vesk {
@@ -36,6 +37,7 @@ class ChartZoom : public QObject {
   void LabelFor(Range horizontal, Range vertical);
 
   QChartView* view_;
+  QWidget* viewport_;
   QValueAxis* horizontal_;
   QValueAxis* vertical_;
   Relabel relabel_;

@@ -14,9 +14,10 @@
 #include "net/frmupload.h"
 #include "views/veskchart.h"
 
-// Allocations that Qt, fontconfig and GLib keep for the life of the process (the sanitizer build).
+// Allocations that Qt, fontconfig, GLib and D-Bus keep for the life of the process (the sanitizer
+// build).
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libQt6\nleak:libfontconfig\nleak:libglib\n";
+  return "leak:libQt6\nleak:libfontconfig\nleak:libglib\nleak:libdbus\n";
 }
 
 namespace {
