@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     for (int showing = 1; showing <= 2; ++showing) {
       window->show();
       AwaitFrame(window.get());
-      const QRect frame = window->frameGeometry();
+      // The window's own frame strut is updated lazily; the platform window knows the frame.
+      const QRect frame = window->windowHandle()->frameGeometry();
       const QMargins margins = window->windowHandle()->frameMargins();
       const int across = (frame.left() - area.left()) - (area.right() - frame.right());
       const int down = (frame.top() - area.top()) - (area.bottom() - frame.bottom());
