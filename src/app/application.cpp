@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "views/formstyle.h"
+#include "views/windowcentring.h"
 
 namespace vesk {
 
@@ -12,6 +13,7 @@ VeskApplication::VeskApplication(int& argc, char** argv) : QApplication(argc, ar
   // window's close does.
   setQuitOnLastWindowClosed(false);
   InstallFontFallback();
+  InstallWindowCentring();
 }
 
 bool VeskApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,3 +1,5 @@
+#include "app/drivelist.h"
+
 #include <string>
 
 #include "app/mainform.h"
@@ -21,6 +23,14 @@ constexpr uint32_t kListIoBufferBytes = 65536;
 constexpr uint32_t kProbeIoBufferBytes = 32768;
 
 }  // namespace
+
+std::string DriveListText(I_VeskDevice* drive) {
+  char text[kDriveDescriptionBufferSize] = {};
+  FormatDriveDescription(drive, text);
+  DriveIdentity identity;
+  if (!OpenedDriveIdentity(drive, &identity)) return text;
+  return std::string(text) + " — " + identity.devicePath;
+}
 
 void TVeskMain::FormCreate() {
   std::string caption = ToCp936(windowTitle()) + " RW 版本 " + GetFileVersionString(kProgramFile);
@@ -49,8 +59,7 @@ void TVeskMain::RefreshDriveList() {
   for (uint32_t number = 0; number < kDriveNumbersProbed; ++number) {
     I_VeskDevice* drive = NewWin2kDisk(number, nullptr, kListIoBufferBytes);
     if (!drive) continue;
-    char text[kDriveDescriptionBufferSize] = {};
-    FormatDriveDescription(drive, text);
+    std::string text = DriveListText(drive);
     int line = cbDevice->count();
     cbDevice->addItem(FromCp936(text));
     driveNumber[line] = int32_t(number);

@@ -14,6 +14,8 @@
 #include "app/runtest.h"
 #include "drive/runlog.h"
 #include "net/frmupload.h"
+#include "platform/folderlock.h"
+#include "platform/tempfile.h"
 #include "platform/textfile.h"
 #include "views/dialogs.h"
 #include "views/veskchart.h"
@@ -27,6 +29,7 @@ const char* const kStaleLibraryFile = "00000001.VKL";
 const char* const kRefusalSystem = "Vesk 要求使用 Windows 2000 或 Windows XP ";
 const char* const kRefusalRights = "您必须登录为管理员身份使用 Vesk。";
 const char* const kRefusalScreen = "Vesk 要求最小屏幕分辨率为 800x600。";
+const char* const kRefusalSecondCopy = "Vesk 已经在此文件夹中运行。";
 
 constexpr int kMinimumScreenWidth = 800;
 constexpr int kMinimumScreenHeight = 600;
@@ -126,6 +129,17 @@ int StartUp(VeskApplication& application, TextFile& trace, I_StartupEnvironment&
   DestroyWindows();
   trace.Close();
   return 0;
+}
+
+int StartInWorkingFolder(VeskApplication& application, I_StartupEnvironment& environment) {
+  // Two copies on one folder would share its logs and "temp.vkr" and measure one drive at once.
+  FolderLock folder;
+  FolderLock::Result held = folder.Take(".");
+  if (held == FolderLock::Result::kHeldElsewhere) return Refuse(kRefusalSecondCopy);
+  if (held == FolderLock::Result::kHeld) RemoveLeftoverTemporaries(folder.Descriptor());
+  TextFile trace;
+  if (!trace.Open(kTraceFileName, TextFile::Mode::kTruncate)) LogFileError(kTraceFileName, trace.error());
+  return StartUp(application, trace, environment);
 }
 
 }  // namespace vesk

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "app/drivelist.h"
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "bench/threadframe.h"
 #include "bench/zonelayout.h"
-#include "drive/drivedescription.h"
 #include "drive/eventlog.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
@@ -223,11 +223,9 @@ bool TVeskMain::CheckRunnable(I_VeskDevice* drive, int line) {
   }
   // Drive numbers are positions in the catalogue: another disk may have taken the number since the
   // refresh, so the device itself must be the one listed, not only its text.
-  char text[kDriveDescriptionBufferSize] = {};
-  FormatDriveDescription(drive, text);
   const ListedDrive& listed = listedDrive[line];
   DriveIdentity identity;
-  if (listed.text != text || !OpenedDriveIdentity(drive, &identity) ||
+  if (listed.text != DriveListText(drive) || !OpenedDriveIdentity(drive, &identity) ||
       identity.deviceNumber != listed.device || identity.diskseq != listed.diskseq) {
     ShowError(kDriveChanged);
     return false;

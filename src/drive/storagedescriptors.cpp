@@ -6,6 +6,7 @@
 
 #include "drive/sysfsfile.h"
 #include "platform/codec.h"
+#include "platform/sysfs.h"
 
 namespace vesk {
 
@@ -73,6 +74,29 @@ std::string DiskText(const std::string& sysfsText) {
   return Utf8ToCp936(sysfsText);
 }
 
+bool Names(const std::optional<std::string>& text) {
+  return text && text->find_first_not_of(' ') != std::string::npos;
+}
+
+// What kind of disk one is that reports no model of its own, as far as the kernel tells it: an
+// MMC/SD card's own name, else the kind. Never a serial number, nor a loop device's backing file.
+std::string KindOfDisk(const SystemRoots& roots, const std::string& diskName) {
+  static const std::regex virtio("virtio[0-9]+");
+  static const std::regex mmc("mmc[0-9]+:[0-9a-fA-F]+");
+  static const std::regex nvme("nvme[0-9]+");
+  const std::string block = BlockFolder(roots, diskName);
+  if (PathExists(block + "/loop")) return "Loop device";
+  const std::string path = DevicePath(roots, diskName);
+  if (HasComponent(path, virtio)) return "Virtio block device";
+  if (HasComponent(path, mmc)) {
+    std::optional<std::string> name = ReadAttribute(block + "/device/name");
+    if (Names(name)) return *name;
+    return ReadAttribute(block + "/device/type") == "SD" ? "SD card" : "MMC card";
+  }
+  if (HasComponent(path, nvme)) return "NVMe disk";
+  return "Block device";
+}
+
 }  // namespace
 
 StorageBus BusOfDisk(const SystemRoots& roots, const std::string& diskName) {
@@ -94,9 +118,11 @@ std::vector<uint8_t> DeviceDescriptorOfDisk(const SystemRoots& roots, const std:
   std::string block = BlockFolder(roots, diskName);
   std::string device = block + "/device";
   // Vendor, model and revision of SCSI-speaking disks, model and firmware revision of NVMe ones.
-  // Other devices' "vendor" attribute is a numeric id, not a text, so a vendor needs a model.
+  // Other devices' "vendor" attribute is a numeric id, not a text, so a vendor needs a model. A disk
+  // without one is named by its kind, so that the drive list never shows a line without a name.
   std::optional<std::string> product = ReadAttribute(device + "/model");
-  std::optional<std::string> vendor = product ? ReadAttribute(device + "/vendor") : std::nullopt;
+  std::optional<std::string> vendor = Names(product) ? ReadAttribute(device + "/vendor") : std::nullopt;
+  if (!Names(product)) product = KindOfDisk(roots, diskName);
   std::optional<std::string> revision = ReadAttribute(device + "/rev");
   if (!revision) revision = ReadAttribute(device + "/firmware_rev");
 

@@ -56,7 +56,9 @@ inline constexpr uint32_t kStoredSize = 32;
 StorageBus BusOfDisk(const SystemRoots& roots, const std::string& diskName);
 
 // The descriptors of a disk, made from what sysfs reports about it in the layouts above. The device
-// descriptor carries vendor, product and revision texts only where the device reports them.
+// descriptor carries vendor, product and revision texts only where the device reports them; a disk
+// that reports no model gets a product text naming its kind ("Loop device", "Virtio block device",
+// an MMC/SD card's name).
 std::vector<uint8_t> DeviceDescriptorOfDisk(const SystemRoots& roots, const std::string& diskName);
 std::vector<uint8_t> AdapterDescriptorOfDisk(const SystemRoots& roots, const std::string& diskName);
 

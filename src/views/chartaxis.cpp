@@ -29,12 +29,16 @@ std::string FormatGrouped(double value, int maxDecimals) {
 }
 
 std::vector<double> AxisLabelValues(double maximum, double minStep, int maxLabels) {
+  return AxisLabelValues(0, maximum, minStep, maxLabels);
+}
+
+std::vector<double> AxisLabelValues(double minimum, double maximum, double minStep, int maxLabels) {
   std::vector<double> values;
-  if (!(maximum > 0)) {
-    values.push_back(0);
+  if (!(maximum > minimum)) {
+    values.push_back(minimum);
     return values;
   }
-  const double rough = maximum / std::max(maxLabels - 1, 1);
+  const double rough = (maximum - minimum) / std::max(maxLabels - 1, 1);
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
   double step = power * 10;
   for (double factor : {1.0, 2.0, 5.0, 10.0}) {
@@ -45,18 +49,36 @@ std::vector<double> AxisLabelValues(double maximum, double minStep, int maxLabel
   }
   step = std::max(step, minStep);
   // Counting steps, not adding them up, keeps every value a whole multiple of the step.
-  for (int n = 0; n * step <= maximum * (1 + 1e-9); ++n) values.push_back(n * step);
+  const double slack = 1e-9 * std::max(std::fabs(minimum), std::fabs(maximum));
+  for (double n = std::ceil((minimum - slack) / step); n * step <= maximum + slack; ++n)
+    values.push_back(n * step);
   return values;
 }
 
-void SetGroupedLabels(QCategoryAxis* axis, double maximum, double minStep, int maxLabels, int maxDecimals,
-                      const char* suffix) {
+namespace {
+
+void PlaceLabels(QCategoryAxis* axis, const std::vector<double>& values, int maxDecimals,
+                 const char* suffix) {
   for (const QString& label : axis->categoriesLabels()) axis->remove(label);
-  axis->setStartValue(0);
-  axis->setRange(0, maximum > 0 ? maximum : 1);
-  for (double value : AxisLabelValues(maximum, minStep, maxLabels))
+  axis->setStartValue(values.front());
+  for (double value : values)
     axis->append(QString::fromLatin1(FormatGrouped(value, maxDecimals) + suffix), value);
   axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+}
+
+}  // namespace
+
+void SetGroupedLabels(QCategoryAxis* axis, double maximum, const AxisLabelling& labelling,
+                      const char* suffix) {
+  axis->setRange(0, maximum > 0 ? maximum : 1);
+  PlaceLabels(axis, AxisLabelValues(maximum, labelling.minStep, labelling.maxLabels), labelling.maxDecimals,
+              suffix);
+}
+
+void SetGroupedLabelsOver(QCategoryAxis* axis, double minimum, double maximum, const AxisLabelling& labelling,
+                          const char* suffix) {
+  PlaceLabels(axis, AxisLabelValues(minimum, maximum, labelling.minStep, labelling.maxLabels),
+              labelling.maxDecimals, suffix);
 }
 
 }  // namespace vesk

@@ -17,6 +17,7 @@
 #include "results/collection.h"
 #include "vesk_config.h"
 #include "views/chartaxis.h"
+#include "views/chartzoom.h"
 #include "views/formstyle.h"
 #include "views/qtext.h"
 #include "views/webpage.h"
@@ -31,8 +32,9 @@ const char* const kCredit = "Vesk 驱动器基准测试 - ";
 
 // Room right of the longest bar for its label.
 constexpr double kBarLabelRoom = 1.35;
-constexpr int kRateLabels = 8;
-constexpr int kPositionLabels = 11;
+constexpr AxisLabelling kRateLabels{1, 8, 3};
+constexpr AxisLabelling kPositionLabels{0.1, 11, 1};
+const char* const kRateSuffix = " MB/s";
 
 QChart* PrepareChart(QChartView* view, const char* title, const char* subtitle) {
   QChart* chart = view->chart();
@@ -66,7 +68,12 @@ TVeskChart::TVeskChart() {
   rateAxis_ = new QCategoryAxis;
   read->addAxis(positionAxis_, Qt::AlignBottom);
   read->addAxis(rateAxis_, Qt::AlignLeft);
-  readChart->setRubberBand(QChartView::RectangleRubberBand);
+  // While zoomed, the axes are labelled for what is visible.
+  new ChartZoom(readChart, positionAxis_, rateAxis_, [this](ChartZoom::Range across, ChartZoom::Range up) {
+    SetGroupedLabelsOver(positionAxis_, across.minimum, across.maximum, kPositionLabels,
+                         positionUnit_.suffix);
+    SetGroupedLabelsOver(rateAxis_, up.minimum, up.maximum, kRateLabels, kRateSuffix);
+  });
 
   QChart* burst = PrepareChart(burstChart, "突发数据传输率", "(数值越大越好)");
   burstValueAxis_ = new QValueAxis;
@@ -202,8 +209,8 @@ void TVeskChart::AddLineSeries(const ChartLine& line) {
 }
 
 void TVeskChart::ApplyReadAxes() {
-  SetGroupedLabels(rateAxis_, double(leftMaximum_), 1, kRateLabels, 3, " MB/s");
-  SetGroupedLabels(positionAxis_, positionMaximum_, 0.1, kPositionLabels, 1, positionUnit_.suffix);
+  SetGroupedLabels(rateAxis_, double(leftMaximum_), kRateLabels, kRateSuffix);
+  SetGroupedLabels(positionAxis_, positionMaximum_, kPositionLabels, positionUnit_.suffix);
 }
 
 void TVeskChart::BuildBurstChart() {

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/mainform.h"
-#include "drive/drivedescription.h"
 #include "drive/win2kdisk.h"
 #include "offscreenapplication.h"
 #include "platform/drivecatalogue.h"
@@ -54,9 +53,10 @@ TEST(DriveListDevices, ListsTheLoopDevicesAndLeavesThemUnheld) {
       EXPECT_EQ(window.cbDevice->itemText(line), FromCp936(listed.text));
       std::unique_ptr<I_VeskDevice> drive(NewWin2kDisk(uint32_t(line), nullptr, 65536));
       ASSERT_TRUE(drive);
-      char text[kDriveDescriptionBufferSize] = {};
-      FormatDriveDescription(drive.get(), text);
-      EXPECT_EQ(listed.text, text);
+      // Two loop devices report no model: their kind names them, their device nodes tell them apart.
+      const std::string size = line == 0 ? "67.1MB" : "33.6MB";
+      EXPECT_EQ(listed.text, "() Loop device  (" + size + ") — " + catalogue[line].devicePath);
+      EXPECT_STREQ(drive->GetDescription(), "Loop device ");
       struct stat status {};
       ASSERT_EQ(stat(catalogue[line].devicePath.c_str(), &status), 0);
       EXPECT_EQ(listed.device, uint64_t(status.st_rdev));

@@ -187,7 +187,8 @@ TEST_F(DriveListTest, RefreshDumpsCaptionAndHardwareClassesIntoTheRunLog) {
   EXPECT_TRUE(window.cbWrite->isVisibleTo(&window));
 }
 
-TEST_F(DriveListTest, LinesMapToTheDrivesThatOpen) {
+// Disks 0 and 2 are of one model and size: their lines differ in the device node.
+TEST_F(DriveListTest, LinesMapToTheDrivesThatOpenAndNameTheirDeviceNodes) {
   platform.AddDisk();
   platform.AddDisk().openError = EACCES;
   platform.AddDisk();
@@ -203,10 +204,11 @@ TEST_F(DriveListTest, LinesMapToTheDrivesThatOpen) {
     std::unique_ptr<I_VeskDevice> opened(NewWin2kDisk(listed[line], nullptr, 65536));
     char text[kDriveDescriptionBufferSize] = {};
     FormatDriveDescription(opened.get(), text);
-    EXPECT_EQ(drive.text, text);
+    EXPECT_EQ(drive.text, std::string(text) + " — /dev/" + platform.Disk(listed[line]).name);
     EXPECT_EQ(drive.device, makedev(8, 16 * listed[line]));
     EXPECT_EQ(drive.diskseq, listed[line] + 1);
   }
+  EXPECT_NE(window.cbDevice->itemText(0), window.cbDevice->itemText(1));
 }
 
 TEST_F(DriveListTest, DriveNumbersAboveThirtyAreNeverListed) {

@@ -12,10 +12,12 @@
 #include "app/formlicense.h"
 #include "app/mainform.h"
 #include "app/runtest.h"
+#include "drive/faketree.h"
 #include "net/frmupload.h"
 #include "platform/textfile.h"
 #include "support/fakedialogs.h"
 #include "support/fakedriveplatform.h"
+#include "support/processes.h"
 #include "support/workdir.h"
 #include "views/veskchart.h"
 
@@ -59,6 +61,19 @@ class StartUpTest : public ::testing::Test {
 
   // Runs start-up; once the message loop runs, inLoop (if any) acts, then the main window closes.
   int Run(FakeEnvironment environment, std::function<void()> inLoop = {}) {
+    return WithCloser(inLoop, [&] {
+      TextFile trace;
+      trace.Open(kTraceFileName, TextFile::Mode::kTruncate);
+      return StartUp(*static_cast<VeskApplication*>(qApp), trace, environment);
+    });
+  }
+  // Runs the program from its first step, as main does.
+  int RunProgram(FakeEnvironment environment) {
+    return WithCloser(
+        {}, [&] { return StartInWorkingFolder(*static_cast<VeskApplication*>(qApp), environment); });
+  }
+
+  int WithCloser(std::function<void()> inLoop, std::function<int()> start) {
     QTimer closer;
     closer.setSingleShot(true);
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -71,9 +86,7 @@ class StartUpTest : public ::testing::Test {
       VeskMain->close();
     });
     closer.start(0);
-    TextFile trace;
-    trace.Open(kTraceFileName, TextFile::Mode::kTruncate);
-    return StartUp(*static_cast<VeskApplication*>(qApp), trace, environment);
+    return start();
   }
 
   WorkingDirectory directory;
@@ -144,6 +157,35 @@ TEST_F(StartUpTest, ExceptionInAHandlerEndsTheLoopThroughTheErrorPath) {
   EXPECT_EQ(dialogs.shown[0].kind, FakeDialogs::Kind::Exception);
   EXPECT_EQ(dialogs.shown[0].text, "处理程序失败");
   EXPECT_EQ(VeskMain, nullptr);
+}
+
+// A second copy on the working folder of a running one is refused before it touches any file there;
+// beside a copy running on another folder the program starts, and removes what a gone copy left.
+TEST_F(StartUpTest, SecondCopyOnTheSameFolderIsRefused) {
+  const std::string leftover = ".vesk-" + std::to_string(testing::GoneProcessId()) + "-0123456789abcdef.tmp";
+  WorkingDirectory::Write(leftover, "partial");
+  {
+    testing::FolderHolder running(directory.Path());
+    ASSERT_TRUE(running.Held());
+    EXPECT_EQ(RunProgram({"Linux", 0, {1024, 768}}), 0);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, FakeDialogs::Kind::System);
+    EXPECT_EQ(dialogs.shown[0].text, "Vesk 已经在此文件夹中运行。");
+    EXPECT_EQ(dialogs.shown[0].caption, "Vesk");
+    EXPECT_FALSE(seen.loopRan);
+    EXPECT_FALSE(WorkingDirectory::Exists("init.log"));
+    EXPECT_TRUE(WorkingDirectory::Exists("00000001.VKL"));
+    EXPECT_TRUE(WorkingDirectory::Exists(leftover));
+  }
+  dialogs.shown.clear();
+  testing::FakeTree elsewhere;
+  testing::FolderHolder running(elsewhere.Root());
+  ASSERT_TRUE(running.Held());
+  EXPECT_EQ(RunProgram({"Linux", 0, {1024, 768}}), 0);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(seen.loopRan);
+  EXPECT_EQ(WorkingDirectory::Read("init.log"), kFullTrace);
+  EXPECT_FALSE(WorkingDirectory::Exists(leftover));
 }
 
 }  // namespace

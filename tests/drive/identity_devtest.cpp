@@ -49,7 +49,8 @@ TEST_F(LoopDriveIdentity, DescriptorsFromSysfs) {
   EXPECT_EQ(device[device_descriptor::kRemovableMedia], 0);
   uint32_t size = uint32_t(device.size());
   device.push_back(0);
-  EXPECT_EQ(DescribeDevice(device.data(), size), "");  // a loop device names no vendor or model
+  // A loop device reports no vendor or model: its kind names it, never its backing file.
+  EXPECT_EQ(DescribeDevice(device.data(), size), "Loop device ");
   EXPECT_EQ(MountPointList(roots, loop.Name()), "");
   ASSERT_TRUE(loop.FormatAndMount());
   EXPECT_EQ(MountPointList(roots, loop.Name()), loop.MountPoint());
@@ -61,7 +62,7 @@ TEST_F(LoopDriveIdentity, OpenedDriveDescribesItself) {
     uint64_t size;
     uint32_t sectorSize;
     const char* listText;
-  } cases[] = {{64 << 20, 512, "()  (67.1MB)"}, {32 << 20, 4096, "()  (33.6MB)"}};
+  } cases[] = {{64 << 20, 512, "() Loop device  (67.1MB)"}, {32 << 20, 4096, "() Loop device  (33.6MB)"}};
   for (const Case& c : cases) {
     LoopDevice loop(c.size, {}, c.sectorSize);
     ASSERT_TRUE(loop.Ok());
@@ -69,7 +70,7 @@ TEST_F(LoopDriveIdentity, OpenedDriveDescribesItself) {
     ASSERT_NE(drive, nullptr);
     EXPECT_EQ(drive->GetBusType(), kBusUnknown);
     EXPECT_EQ(drive->IsRemovable(), 0);
-    EXPECT_STREQ(drive->GetDescription(), "");
+    EXPECT_STREQ(drive->GetDescription(), "Loop device ");
     EXPECT_EQ(drive->GetBytesPerSector(), c.sectorSize);
     EXPECT_EQ(drive->GetSectorCount(), c.size / c.sectorSize);
     EXPECT_STREQ(drive->GetDriveLetters(), "");

@@ -159,21 +159,66 @@ TEST(StorageDescriptors, CarryWhatSysfsReportsInTheStoredLayout) {
   EXPECT_EQ(adapter[ad::kBusType], kBusScsi);
 }
 
-TEST(StorageDescriptors, NvmeAndVirtioTexts) {
-  testing::FakeTree tree;
+// Disks that report no model are named by their kind, never by a serial number or a loop device's
+// backing file.
+TEST(StorageDescriptors, ProductTextNamesTheDisk) {
+  const std::string sata = "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0";
+  const std::string usb = "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host6/target6:0:0/6:0:0:0";
   const std::string nvme = "pci0000:00/0000:01:00.0/nvme/nvme0";
-  AddDisk(tree, "nvme0n1", nvme, nvme + "/nvme0n1");
-  tree.Attribute("sys/devices/" + nvme + "/model", "Fast_SSD 1TB");
-  tree.Attribute("sys/devices/" + nvme + "/firmware_rev", "2B2QEXM7");
   const std::string virtio = "pci0000:00/0000:00:02.0/virtio2";
-  AddDisk(tree, "vda", virtio, virtio + "/block/vda");
-  tree.Attribute("sys/devices/" + virtio + "/vendor", "0x1af4");  // a numeric id, not a text
+  const std::string sd = "platform/fe320000.mmc/mmc_host/mmc0/mmc0:aaaa";
+  const std::string mmc = "platform/fe330000.mmc/mmc_host/mmc1/mmc1:0001";
   struct Case {
-    const char* disk;
+    std::string disk, device, block;
+    // Attribute files below sys/devices and their values.
+    std::vector<std::pair<std::string, std::string>> attributes;
     const char* expected;
-  } cases[] = {{"nvme0n1", "Fast SSD 1TB 2B2QEXM7"}, {"vda", ""}};
+  } cases[] = {
+      {"sda",
+       sata,
+       sata + "/block/sda",
+       {{sata + "/vendor", "ATA     "}, {sata + "/model", "Orvix SSD 500   "}, {sata + "/rev", "2B6Q"}},
+       "ATA Orvix SSD 500 2B6Q"},
+      {"sdb",
+       usb,
+       usb + "/block/sdb",
+       {{usb + "/vendor", "Generic "}, {usb + "/model", "                "}},
+       "Block device "},
+      {"nvme0n1",
+       nvme,
+       nvme + "/nvme0n1",
+       {{nvme + "/model", "Fast_SSD 1TB"},
+        {nvme + "/firmware_rev", "2B2QEXM7"},
+        {nvme + "/serial", "SERIAL4711"}},
+       "Fast SSD 1TB 2B2QEXM7"},
+      // A virtio disk's "vendor" is a numeric id, not a text.
+      {"vda",
+       virtio,
+       virtio + "/block/vda",
+       {{virtio + "/vendor", "0x1af4"}, {virtio + "/block/vda/serial", "SERIAL4711"}},
+       "Virtio block device "},
+      {"loop3",
+       "",
+       "virtual/block/loop3",
+       {{"virtual/block/loop3/loop/backing_file", "/home/user/SECRET.img"}},
+       "Loop device "},
+      {"mmcblk0",
+       sd,
+       sd + "/block/mmcblk0",
+       {{sd + "/name", "SD16G"}, {sd + "/type", "SD"}, {sd + "/serial", "0xSERIAL47"}},
+       "SD16G "},
+      {"mmcblk1", mmc, mmc + "/block/mmcblk1", {{mmc + "/type", "MMC"}}, "MMC card "},
+  };
+  testing::FakeTree tree;
+  for (const Case& c : cases) {
+    AddDisk(tree, c.disk, c.device, c.block);
+    for (const auto& [file, value] : c.attributes) tree.Attribute("sys/devices/" + file, value);
+  }
   for (const Case& c : cases) {
     std::vector<uint8_t> device = DeviceDescriptorOfDisk(Roots(tree), c.disk);
+    const std::string bytes(device.begin(), device.end());
+    EXPECT_EQ(bytes.find("SERIAL"), std::string::npos) << c.disk;
+    EXPECT_EQ(bytes.find("SECRET"), std::string::npos) << c.disk;
     uint32_t size = uint32_t(device.size());
     device.push_back(0);
     EXPECT_EQ(DescribeDevice(device.data(), size), c.expected) << c.disk;

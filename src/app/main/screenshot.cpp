@@ -1,11 +1,16 @@
 // Starts Vesk as the program starts and saves a PNG of each window it can show into the folder
 // given on the command line (scripts/screenshot runs it under Xvfb). Not part of the program.
+#include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/environment.h"
@@ -13,7 +18,7 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "app/startup.h"
-#include "platform/textfile.h"
+#include "platform/drivecatalogue.h"
 #include "results/collection.h"
 #include "support/resultblocks.h"
 #include "views/veskchart.h"
@@ -90,8 +95,24 @@ void SaveChart() {
   VeskChart->hide();
 }
 
+// The main window with its drive list dropped down, as the screen shows them together.
+void SaveDriveList() {
+  using vesk::VeskMain;
+  VeskMain->cbDevice->showPopup();
+  QCoreApplication::processEvents();
+  QWidget* popup = VeskMain->cbDevice->view()->window();
+  const QRect area = VeskMain->frameGeometry().united(popup->frameGeometry());
+  QString path = QDir(folder).filePath("drives.png");
+  if (VeskMain->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path))
+    std::printf("%s\n", qPrintable(path));
+  else
+    std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+  VeskMain->cbDevice->hidePopup();
+}
+
 void SaveWindows() {
   Save(vesk::VeskMain, "main.png");
+  SaveDriveList();
   ShowSampleRun();
   Save(vesk::RunTestForm, "progress.png");
   vesk::RunTestForm->EndRun();
@@ -101,6 +122,15 @@ void SaveWindows() {
   vesk::VeskMain->close();
 }
 
+// The drives the main window lists: the kernel names in "screenshot-drives" of the working folder
+// (scripts/screenshot makes loop devices for it), or all of them without that file.
+void RestrictDrives() {
+  std::ifstream file("screenshot-drives");
+  std::vector<std::string> names;
+  for (std::string name; file >> name;) names.push_back(name);
+  if (!names.empty()) vesk::SetDriveAllowList(names);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,11 +138,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
     return 2;
   }
-  vesk::TextFile trace;
-  trace.Open(vesk::kTraceFileName, vesk::TextFile::Mode::kTruncate);
   vesk::VeskApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   folder = QString::fromLocal8Bit(argv[1]);
+  RestrictDrives();
   QTimer::singleShot(500, SaveWindows);
-  return vesk::StartUp(application, trace, vesk::SystemEnvironment());
+  return vesk::StartInWorkingFolder(application, vesk::SystemEnvironment());
 }
