@@ -15,6 +15,7 @@
 #include "net/frmupload.h"
 #include "platform/textfile.h"
 #include "views/dialogs.h"
+#include "views/driveselect.h"
 #include "views/veskchart.h"
 
 namespace vesk {
@@ -58,6 +59,7 @@ void CreateWindows() {
   RunTestForm = new TRunTestForm;
   VeskChart = new TVeskChart;
   RunCreationHandler([] { VeskChart->FormCreate(); });
+  VeskSelect = new TVeskSelect;
   formUpload = new TformUpload;
 }
 
@@ -69,6 +71,7 @@ void Destroy(Window*& window) {
 
 void DestroyWindows() {
   Destroy(formUpload);
+  Destroy(VeskSelect);
   Destroy(VeskChart);
   Destroy(RunTestForm);
   Destroy(frmLicense);
