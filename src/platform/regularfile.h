@@ -1,11 +1,29 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
 namespace vesk {
 
-// Opens path as a regular file only: never through a symbolic link (O_NOFOLLOW), never waiting for
-// a FIFO's writer or a device (O_NONBLOCK), and refused after fstat unless it is a regular file.
-// flags are open's access and creation flags; O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC are added.
-// Answers the descriptor, or -1 with errno set (ELOOP for a link, EINVAL for another kind of file).
-int OpenRegularFile(const char* path, int flags, unsigned mode = 0644);
+// Vesk runs as root in a folder its user can write to (the working folder, a folder the user
+// picked for a save or an export). Any name there may have been planted as a symbolic link, a
+// FIFO, a device or a folder. Every file the program opens by name goes through this rule:
+// - the last component is never followed when it is a symbolic link (O_NOFOLLOW);
+// - the open never blocks (O_NONBLOCK), so a FIFO without a writer or reader cannot hold the
+//   program; regular files ignore the flag, so the descriptor behaves as usual;
+// - only a regular file is kept (fstat, S_ISREG);
+// - O_TRUNC empties the file only after it proved to be regular.
+//
+// Opens path with flags (an access mode, and O_CREAT, O_APPEND, O_TRUNC, O_EXCL as needed; O_CLOEXEC
+// is added) and answers the descriptor, or -1 with errno set: ELOOP for a symbolic link, EISDIR for a
+// folder, ENXIO for any other file that is not regular, or the error of the open itself.
+int OpenRegularFile(const char* path, int flags, mode_t mode = 0644);
+
+// Reads the whole of a regular file of at most maxBytes bytes through the rule above. False with
+// errno set when it cannot be opened or read, or EFBIG when it holds more than maxBytes (a planted
+// name can be a file that keeps growing).
+bool ReadRegularFile(const char* path, std::size_t maxBytes, std::string* contents);
 
 }  // namespace vesk

@@ -288,24 +288,18 @@ TEST_F(BrowserTest, SelectNeedsARowAndCancelEscapeAndCloseClearTheSelection) {
 // mostly failing slots lists its good entries, and the list grows only with them.
 TEST_F(BrowserTest, HostileLibrariesListTheirGoodEntriesOnly) {
   ASSERT_EQ(unlink("LIB.VKL"), 0);
-  using testing::Append32;
   using testing::Bytes;
   const Bytes large = ResultFixture().Named("shared").With("PAD", Bytes(64 * 1024, 0x5A)).Image();
   Bytes damaged = ResultFixture().Named("damaged").With("PAD", Bytes(64 * 1024, 0x5A)).Image();
   damaged.back() ^= 1;
   const Bytes small = ResultFixture().Named("small").Image();
-  // A library of slots, the images behind the table; slot values are image numbers, or kNowhere.
+  // Tables of image numbers, or kNowhere (beyond the file), made into offsets.
   constexpr uint32_t kNowhere = 0xFFFFFFFF;
-  auto library = [](const std::vector<uint32_t>& table, const std::vector<Bytes>& images) {
-    Bytes bytes = {'V', 'E', 'S', 'K', 'L', 'I', 'B', 0x1A};
-    Append32(bytes, uint32_t(table.size()));
-    std::vector<uint32_t> starts;
-    uint32_t offset = uint32_t(12 + 4 * table.size());
-    for (const Bytes& image : images)
-      starts.push_back(std::exchange(offset, offset + uint32_t(image.size())));
-    for (uint32_t slot : table) Append32(bytes, slot == kNowhere ? slot : starts[slot]);
-    for (const Bytes& image : images) bytes.insert(bytes.end(), image.begin(), image.end());
-    return bytes;
+  auto library = [](std::vector<uint32_t> table, const std::vector<Bytes>& images) {
+    const std::vector<uint32_t> starts = testing::EntryStarts(table.size(), images);
+    for (uint32_t& slot : table)
+      if (slot != kNowhere) slot = starts[slot];
+    return testing::LibraryWithTable(table, images);
   };
   std::vector<uint32_t> sparse(1000, kNowhere);
   sparse.front() = 0;
