@@ -30,12 +30,13 @@ TVeskSelect::TVeskSelect() {
   header->setSectionsMovable(false);
   for (int column = 0; column < kColumnCount; ++column) lvData->setColumnWidth(column, kColumnWidths[column]);
   memInfo->installEventFilter(this);
+  // A double click anywhere in the list, also below its rows, takes the selected row.
+  lvData->viewport()->installEventFilter(this);
 
   connect(cbSource, &QComboBox::activated, this, &TVeskSelect::cbSourceChange);
   connect(cbSort, &QComboBox::activated, this, &TVeskSelect::cbSortChange);
   connect(cbSort2, &QComboBox::activated, this, &TVeskSelect::cbSortChange);
   connect(lvData, &QTreeWidget::itemSelectionChanged, this, &TVeskSelect::lvDataSelectItem);
-  connect(lvData, &QTreeWidget::itemDoubleClicked, this, &TVeskSelect::lvDataDblClick);
   connect(btSelect, &QPushButton::clicked, this, &TVeskSelect::btSelectClick);
   connect(btCancel, &QPushButton::clicked, this, &TVeskSelect::btCancelClick);
 }
@@ -141,6 +142,7 @@ void TVeskSelect::showEvent(QShowEvent* event) {
 bool TVeskSelect::eventFilter(QObject* watched, QEvent* event) {
   // The details memo never keeps the focus.
   if (watched == memInfo && event->type() == QEvent::FocusIn) lvData->setFocus();
+  if (watched == lvData->viewport() && event->type() == QEvent::MouseButtonDblClick) lvDataDblClick();
   return QDialog::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTextCursor>
 #include <array>
 #include <cstdlib>
@@ -275,8 +276,27 @@ TEST_F(BrowserTest, SelectNeedsARowAndCancelEscapeAndCloseClearTheSelection) {
     EXPECT_EQ(browser.Selected(), -1);
     EXPECT_EQ(browser.OpenSelectedResult(), nullptr);
   }
+  // A double click on the list takes the selected row; below the rows too.
+  for (int y : {-1, 300}) {
+    browser.cbSource->setCurrentIndex(kSaved);
+    browser.show();
+    SelectRow(1);
+    QWidget* viewport = browser.lvData->viewport();
+    QPoint at =
+        y < 0 ? browser.lvData->visualItemRect(browser.lvData->topLevelItem(1)).center() : QPoint(20, y);
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QCoreApplication::sendEvent(viewport, &twice);
+    EXPECT_FALSE(browser.isVisible()) << y;
+    EXPECT_EQ(browser.result(), 1) << y;
+    EXPECT_EQ(browser.Selected(), 1) << y;
+  }
   // An empty source: select does nothing and the window stays.
   ASSERT_EQ(unlink("temp.vkr"), 0);
+  browser.cbSource->setCurrentIndex(kLastRun);
   browser.show();
   EXPECT_EQ(browser.lvData->topLevelItemCount(), 0);
   browser.btSelect->click();
