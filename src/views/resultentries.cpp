@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,8 +52,8 @@ std::string StoredText(I_VeskCollection* result, const char* key, uint32_t limit
 }
 
 // Appends the lines of the key's stored text, then an empty line. Every line break in the text ends
-// a line, so a text that ends in one is followed by an empty line, and a missing or empty text is one
-// empty line.
+// a line (CR LF as stored, a lone LF or CR too), so a text ending in one leaves an empty last line,
+// and a missing or empty text is one empty line.
 void AddKeyTextToMemo(std::vector<std::string>* lines, const char* key, I_VeskCollection* result) {
   const std::string text = StoredText(result, key, kDetailTextBytes);
   size_t start = 0;
