@@ -22,21 +22,21 @@ bool IsDriveRecord(const StoredRecord& record) {
 }
 
 // The five description records as the drive's SaveToCollection puts them.
-std::vector<StoredRecord> DriveRecords(const StoredDriveSpec& spec) {
+std::vector<StoredRecord> DriveRecords(const StoredDriveSpec& stored) {
   RecordedDrive drive;
   drive.record.hasMedia = 1;
-  drive.record.bytesPerSector = spec.bytesPerSector;
-  drive.record.sectorCount = spec.sectorCount;
+  drive.record.bytesPerSector = stored.bytesPerSector;
+  drive.record.sectorCount = stored.sectorCount;
   std::vector<uint8_t> device(device_descriptor::kHeaderSize, 0);
   WriteLe32(&device[device_descriptor::kVersion], device_descriptor::kHeaderSize);
   WriteLe32(&device[device_descriptor::kSize], device_descriptor::kHeaderSize);
-  WriteLe32(&device[device_descriptor::kBusType], spec.busType);
+  WriteLe32(&device[device_descriptor::kBusType], stored.busType);
   std::vector<uint8_t> adapter(adapter_descriptor::kStoredSize, 0);
-  adapter[adapter_descriptor::kBusType] = uint8_t(spec.busType);
-  MemoryCollection stored;
-  SaveDeviceDescription(&stored, nullptr, drive, {device, adapter, "物理设备 1", "/dev/sdb"});
+  adapter[adapter_descriptor::kBusType] = uint8_t(stored.busType);
+  MemoryCollection saved;
+  SaveDeviceDescription(&saved, nullptr, drive, {device, adapter, "物理设备 1", "/dev/sdb"});
   std::vector<StoredRecord> records;
-  for (const MemoryCollection::Value& value : stored.values)
+  for (const MemoryCollection::Value& value : saved.values)
     records.push_back({value.key, value.text, value.data});
   return records;
 }
