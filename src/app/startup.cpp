@@ -18,6 +18,7 @@
 #include "platform/tempfile.h"
 #include "platform/textfile.h"
 #include "views/dialogs.h"
+#include "views/driveselect.h"
 #include "views/veskchart.h"
 
 namespace vesk {
@@ -63,6 +64,7 @@ void CreateWindows() {
   RunTestForm = new TRunTestForm;
   VeskChart = new TVeskChart;
   RunCreationHandler([] { VeskChart->FormCreate(); });
+  VeskSelect = new TVeskSelect;
   formUpload = new TformUpload;
 }
 
@@ -74,6 +76,7 @@ void Destroy(Window*& window) {
 
 void DestroyWindows() {
   Destroy(formUpload);
+  Destroy(VeskSelect);
   Destroy(VeskChart);
   Destroy(RunTestForm);
   Destroy(frmLicense);

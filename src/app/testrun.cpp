@@ -14,6 +14,7 @@
 #include "app/drivelist.h"
 #include "app/mainform.h"
 #include "app/runtest.h"
+#include "app/viewresult.h"
 #include "bench/threadframe.h"
 #include "bench/zonelayout.h"
 #include "drive/eventlog.h"
@@ -26,7 +27,6 @@
 #include "results/collection.h"
 #include "results/resultkeys.h"
 #include "views/dialogs.h"
-#include "views/veskchart.h"
 
 namespace vesk {
 namespace {
@@ -332,15 +332,7 @@ bool TVeskMain::RunBenchmarkStep(I_Benchmark* benchmark, I_VeskDevice* drive, I_
 }
 
 void TVeskMain::ShowLastResult() {
-  VeskChart->SetUploadAllowed(rbLong->isChecked());
-  VeskChart->SetUploadEnabled(true);
-  VeskChart->SetSaveEnabled(true);
-  VeskChart->ClearCharts(true);
-  VeskChart->AddResult(OpenCollection(kResultFile));
-  VeskChart->done = false;
-  VeskChart->show();
-  while (!VeskChart->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  VeskChart->hide();
+  ShowInChartWindow(OpenCollection(kResultFile), {rbLong->isChecked(), true, true});
 }
 
 }  // namespace vesk

@@ -62,6 +62,9 @@ struct InfoLine {
 };
 std::vector<InfoLine> BuildInfoLines(HeldResults results);
 
+// The mean of the read zones' average rates in bytes per second ("VKCREAD"); 0 without zones.
+uint64_t MeanReadRate(I_VeskCollection* result);
+
 // The drive name stored under "DRIVEID": at most 254 bytes, empty when missing.
 std::string StoredDriveName(I_VeskCollection* result);
 

@@ -18,6 +18,7 @@
 #include "vesk_config.h"
 #include "views/chartaxis.h"
 #include "views/chartzoom.h"
+#include "views/driveselect.h"
 #include "views/formstyle.h"
 #include "views/qtext.h"
 #include "views/webpage.h"
@@ -85,6 +86,7 @@ TVeskChart::TVeskChart() {
   connect(burst, &QChart::plotAreaChanged, this, &TVeskChart::PlaceBarLabels);
 
   connect(btDone, &QPushButton::clicked, this, &TVeskChart::btDoneClick);
+  connect(btCompare, &QPushButton::clicked, this, &TVeskChart::btCompareClick);
   ClearCharts(false);
 }
 
@@ -99,6 +101,17 @@ void TVeskChart::FormCreate() {
 
 void TVeskChart::btDoneClick() {
   done = true;
+}
+
+void TVeskChart::btCompareClick() {
+  if (!VeskSelect) return;
+  VeskSelect->exec();
+  // A browser closed without a usable result leaves the shown results as they are.
+  I_VeskCollection* picked = VeskSelect->OpenSelectedResult();
+  if (!picked) return;
+  for (int j = resultCount - 1; j >= 1; --j) results[j].reset();
+  resultCount = std::min(resultCount, 1);
+  AddResult(picked);
 }
 
 // Escape and the window manager's close act as the done button; the caller hides the window.

@@ -41,6 +41,9 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
 
   void FormCreate();
   void btDoneClick();
+  // Compares the first held result with one picked in the result browser, in place of any result
+  // compared before.
+  void btCompareClick();
 
   int ResultCount() const { return resultCount; }
   I_VeskCollection* Result(int index) const { return results[index].get(); }

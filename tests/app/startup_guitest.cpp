@@ -19,6 +19,7 @@
 #include "support/fakedriveplatform.h"
 #include "support/processes.h"
 #include "support/workdir.h"
+#include "views/driveselect.h"
 #include "views/veskchart.h"
 
 namespace vesk {
@@ -81,6 +82,7 @@ class StartUpTest : public ::testing::Test {
       seen.mainShown = VeskMain && VeskMain->isVisible();
       seen.othersHidden = !frmLicense->isVisible() && !RunTestForm->isVisible() && !VeskChart->isVisible() &&
                           !formUpload->isVisible();
+      seen.othersHidden = seen.othersHidden && VeskSelect && !VeskSelect->isVisible();
       seen.licenseText = frmLicense->RichEdit1->toPlainText();
       if (inLoop) inLoop();
       VeskMain->close();

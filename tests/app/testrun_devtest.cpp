@@ -9,6 +9,8 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "bench/benchmark.h"
+#include "drive/vesk_device.h"
+#include "drive/win2kdisk.h"
 #include "offscreenapplication.h"
 #include "platform/drivecatalogue.h"
 #include "results/collection.h"
@@ -16,6 +18,8 @@
 #include "support/devices.h"
 #include "support/fakedialogs.h"
 #include "support/workdir.h"
+#include "views/answerbrowser.h"
+#include "views/driveselect.h"
 #include "views/veskchart.h"
 
 // The windows of these device tests draw text: allocations that Qt, fontconfig and GLib keep for the
@@ -57,6 +61,7 @@ TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
     size_t readLines = 0;
     size_t readPoints = 0;
     size_t writeLines = 0;
+    std::vector<QPointF> points;
     bool shown = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -64,6 +69,7 @@ TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
       shown = true;
       readLines = VeskChart->ReadLines().size();
       readPoints = readLines ? VeskChart->ReadLines()[0].points.size() : 0;
+      points = readLines ? VeskChart->ReadLines()[0].points : std::vector<QPointF>();
       writeLines = VeskChart->WriteLines().size();
       VeskChart->btDone->click();
     });
@@ -94,6 +100,29 @@ TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
     EXPECT_EQ(writeLines, 0u);
     EXPECT_THAT(WorkingDirectory::Read("event.log"), ::testing::HasSubstr("读取,"));
     EXPECT_THAT(WorkingDirectory::Read("vesktest.log"), ::testing::HasSubstr("结束-\r\n读取\r\n"));
+
+    // The browser lists the run's result with the drive's description and capacity, and viewing it
+    // from the main window draws the same read line.
+    TVeskSelect browser;
+    VeskSelect = &browser;
+    browser.cbSource->setCurrentIndex(1);
+    const std::vector<QPointF> runPoints = points;
+    shown = false;
+    testing::AnswerBrowser(0);
+    watch.start(50);
+    main.btGraph->click();
+    watch.stop();
+    ASSERT_EQ(browser.Entries().size(), 1u);
+    const ResultEntry& entry = browser.Entries()[0];
+    EXPECT_EQ(entry.file, "temp.vkr");
+    std::unique_ptr<I_VeskDevice> drive(NewWin2kDisk(0, nullptr, 65536));
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(entry.model, drive->GetDescription());
+    EXPECT_EQ(entry.capacity, 2ull << 30);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(points, runPoints);
+    EXPECT_TRUE(main.isVisible());
+    VeskSelect = nullptr;
   }
   ClearDriveAllowList();
 }

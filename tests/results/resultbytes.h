@@ -71,17 +71,29 @@ inline Bytes Image(const std::vector<Bytes>& records) {
   return bytes;
 }
 
-// A library: magic, count, the offset table, then the entries in order.
-inline Bytes Library(const std::vector<Bytes>& entries) {
-  Bytes bytes = {'V', 'E', 'S', 'K', 'L', 'I', 'B', 0x1A};
-  Append32(bytes, uint32_t(entries.size()));
-  uint32_t offset = uint32_t(12 + 4 * entries.size());
+// Where each entry starts behind an offset table of slotCount slots, the entries back to back.
+inline std::vector<uint32_t> EntryStarts(size_t slotCount, const std::vector<Bytes>& entries) {
+  std::vector<uint32_t> starts;
+  uint32_t offset = uint32_t(12 + 4 * slotCount);
   for (const Bytes& entry : entries) {
-    Append32(bytes, offset);
+    starts.push_back(offset);
     offset += uint32_t(entry.size());
   }
+  return starts;
+}
+
+// A library whose offset table holds the offsets as given, followed by the entries back to back.
+inline Bytes LibraryWithTable(const std::vector<uint32_t>& table, const std::vector<Bytes>& entries) {
+  Bytes bytes = {'V', 'E', 'S', 'K', 'L', 'I', 'B', 0x1A};
+  Append32(bytes, uint32_t(table.size()));
+  for (uint32_t offset : table) Append32(bytes, offset);
   for (const Bytes& entry : entries) bytes.insert(bytes.end(), entry.begin(), entry.end());
   return bytes;
+}
+
+// A library: magic, count, the offset table, then the entries in order.
+inline Bytes Library(const std::vector<Bytes>& entries) {
+  return LibraryWithTable(EntryStarts(entries.size(), entries), entries);
 }
 
 }  // namespace vesk::testing

@@ -21,6 +21,8 @@
 #include "platform/drivecatalogue.h"
 #include "results/collection.h"
 #include "support/resultblocks.h"
+#include "support/resultfixture.h"
+#include "views/driveselect.h"
 #include "views/veskchart.h"
 
 namespace {
@@ -110,6 +112,21 @@ void SaveDriveList() {
   VeskMain->cbDevice->hidePopup();
 }
 
+// The browser on the saved results of the tests' sample folder, the one with the user's details
+// selected.
+void SaveBrowser() {
+  using vesk::VeskSelect;
+  if (!vesk::testing::WriteSampleResultFolder()) {
+    std::fprintf(stderr, "could not write the sample results\n");
+    return;
+  }
+  VeskSelect->cbSource->setCurrentIndex(2);
+  VeskSelect->show();
+  VeskSelect->lvData->setCurrentItem(VeskSelect->lvData->topLevelItem(1));
+  Save(VeskSelect, "browser.png");
+  VeskSelect->hide();
+}
+
 void SaveWindows() {
   Save(vesk::VeskMain, "main.png");
   SaveDriveList();
@@ -119,6 +136,7 @@ void SaveWindows() {
   Save(vesk::frmLicense, "license.png");
   vesk::frmLicense->hide();
   SaveChart();
+  SaveBrowser();
   vesk::VeskMain->close();
 }
 
