@@ -58,8 +58,9 @@ std::string Row(I_Benchmark* benchmark, uint32_t index) {
     if (benchmark->GetResult(kinds[k], index, &value)) values[k] = int64_t(value);
   }
   char row[160];
-  std::snprintf(row, sizeof row, "%lld,%lld,%lld,%lld,%lld,%lld\n", (long long)values[0], (long long)values[1],
-                (long long)values[2], (long long)values[3], (long long)values[4], (long long)values[5]);
+  std::snprintf(row, sizeof row, "%lld,%lld,%lld,%lld,%lld,%lld\n", (long long)values[0],
+                (long long)values[1], (long long)values[2], (long long)values[3], (long long)values[4],
+                (long long)values[5]);
   return row;
 }
 

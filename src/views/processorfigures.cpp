@@ -25,7 +25,8 @@ void ReadCpuId(uint8_t output[kCpuIdBytes]) {
       uint32_t registers[4] = {};
       if (!TheProcessor().Identify(kLeaves[i], registers)) break;
       for (uint32_t r = 0; r < 4; ++r)
-        for (uint32_t b = 0; b < 4; ++b) blocks[i * kBlockBytes + r * 4 + b] = uint8_t(registers[r] >> (8 * b));
+        for (uint32_t b = 0; b < 4; ++b)
+          blocks[i * kBlockBytes + r * 4 + b] = uint8_t(registers[r] >> (8 * b));
     }
   } catch (const std::exception& exception) {
     LogException("CPUID", exception);

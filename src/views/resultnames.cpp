@@ -26,8 +26,8 @@ std::string ComposeResultFileName(const char* description, const struct tm* loca
   text.resize(Cp936PrefixLength(text, kMaxDescriptionBytes));
   if (localTime) {
     char time[32];
-    std::snprintf(time, sizeof time, " %04d%02d%02d%02d%02d", localTime->tm_year + 1900, localTime->tm_mon + 1,
-                  localTime->tm_mday, localTime->tm_hour, localTime->tm_min);
+    std::snprintf(time, sizeof time, " %04d%02d%02d%02d%02d", localTime->tm_year + 1900,
+                  localTime->tm_mon + 1, localTime->tm_mday, localTime->tm_hour, localTime->tm_min);
     text += time;
   }
   for (char& c : text)
@@ -46,7 +46,7 @@ std::string CsvExportPath(const std::string& savedPath) {
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = savedPath.rfind('.');
   std::string csv = dot == std::string::npos || dot < nameStart ? savedPath + kCsvExtension
-                                                                 : savedPath.substr(0, dot) + kCsvExtension;
+                                                                : savedPath.substr(0, dot) + kCsvExtension;
   if (csv == savedPath) csv += kCsvExtension;
   return csv;
 }

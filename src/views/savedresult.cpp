@@ -12,7 +12,6 @@ namespace {
 
 const char* const kControllerHint = "在此输入";
 
-
 bool PutText(I_VeskCollection* file, const char* key, const std::string& text) {
   return text.empty() || file->Put(key, text.c_str(), 0, nullptr);
 }

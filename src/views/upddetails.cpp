@@ -31,7 +31,8 @@ const char* const kControllerClasses[] = {"ATA", "hdc", "SCSI", "ide", "1394"};
 const char* const kSaveFailedText = "保存结果出错。";
 const char* const kWhyText =
     "您的电子邮件地址没被要求填写，但在极少数情况下，Tolvar 软件可能就您上传的测试结果与您联络。"
-    "如果愿意提供您的电子邮件地址，我们将不会用于任何其他目的。如果您想要获取 Tolvar 软件或了解我们的软件更新信息，"
+    "如果愿意提供您的电子邮件地址，我们将不会用于任何其他目的。如果您想要获取 Tolvar "
+    "软件或了解我们的软件更新信息，"
     "请选择填写邮件地址，您的邮寄名单就会出现在我们的网站上。";
 
 // Memo texts are stored within 200000 bytes with their terminating zero.
@@ -151,7 +152,8 @@ const char* TupdateDetails::Execute(I_VeskDevice* device, I_VeskCollection* resu
   return nullptr;
 }
 
-std::string TupdateDetails::MakeResultFileName(I_VeskDevice* device, I_VeskCollection* result, bool withTime) {
+std::string TupdateDetails::MakeResultFileName(I_VeskDevice* device, I_VeskCollection* result,
+                                               bool withTime) {
   struct tm local;
   const struct tm* time = nullptr;
   if (withTime) {
