@@ -2,45 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <stdexcept>
 #include <vector>
 
 #include "bench/logcapture.h"
-#include "platform/processor.h"
 #include "support/fakeclock.h"
+#include "support/scriptedprocessor.h"
 
 namespace vesk {
 namespace {
 
 using testing::FakeClock;
 using testing::LogCapture;
-
-// Answers each leaf with registers made from it, and the counter values it is given, in turn.
-class ScriptedProcessor final : public Processor {
- public:
-  ScriptedProcessor() { SetProcessor(this); }
-  ~ScriptedProcessor() override { SetProcessor(nullptr); }
-
-  bool Identify(uint32_t leaf, uint32_t registers[4]) override {
-    asked.push_back(leaf);
-    if (!hasIdentification) return false;
-    if (leaf == throwAtLeaf) throw std::runtime_error("no such leaf");
-    for (uint32_t r = 0; r < 4; ++r) registers[r] = leaf ^ (0x11111111u * (r + 1));
-    return true;
-  }
-  bool TimeStampCounter(uint64_t* value) override {
-    if (counter.empty()) return false;
-    *value = counter.front();
-    counter.pop_front();
-    return true;
-  }
-
-  bool hasIdentification = true;
-  uint32_t throwAtLeaf = 0xFFFFFFFFu;
-  std::vector<uint32_t> asked;
-  std::deque<uint64_t> counter;
-};
+using testing::ScriptedProcessor;
 
 uint32_t Word(const uint8_t* bytes) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
@@ -54,7 +27,7 @@ TEST(ReadCpuId, HoldsTheFiveLeavesInOrderAskedWithoutCheckingTheMaximum) {
   EXPECT_EQ(processor.asked, leaves);
   for (size_t i = 0; i < leaves.size(); ++i)
     for (uint32_t r = 0; r < 4; ++r)
-      EXPECT_EQ(Word(blocks + 16 * i + 4 * r), leaves[i] ^ (0x11111111u * (r + 1))) << i << " " << r;
+      EXPECT_EQ(Word(blocks + 16 * i + 4 * r), ScriptedProcessor::RegisterOf(leaves[i], r)) << i << " " << r;
 }
 
 TEST(ReadCpuId, AFaultKeepsTheBlocksReadBeforeItAndIsLogged) {
@@ -64,7 +37,7 @@ TEST(ReadCpuId, AFaultKeepsTheBlocksReadBeforeItAndIsLogged) {
   uint8_t blocks[kCpuIdBytes];
   std::fill(std::begin(blocks), std::end(blocks), 0xEE);
   ReadCpuId(blocks);
-  EXPECT_EQ(Word(blocks + 32), 0x80000002u ^ 0x11111111u);
+  EXPECT_EQ(Word(blocks + 32), ScriptedProcessor::RegisterOf(0x80000002u, 0));
   for (uint32_t i = 48; i < kCpuIdBytes; ++i) EXPECT_EQ(blocks[i], 0) << i;
   const std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(lines.size(), 1u);
