@@ -41,6 +41,8 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
 
   void FormCreate();
   void btDoneClick();
+  // Saves the first held result with the user's details (the details window in save mode).
+  void btSaveClick();
 
   int ResultCount() const { return resultCount; }
   I_VeskCollection* Result(int index) const { return results[index].get(); }
