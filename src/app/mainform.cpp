@@ -32,6 +32,7 @@ TVeskMain::TVeskMain() {
   connect(BtnRefresh, &QPushButton::clicked, this, &TVeskMain::BtnRefreshClick);
   connect(BtnRunTest, &QPushButton::clicked, this, &TVeskMain::BtnRunTestClick);
   connect(btHelp, &QPushButton::clicked, this, &TVeskMain::btHelpClick);
+  connect(btGraph, &QPushButton::clicked, this, &TVeskMain::btGraphClick);
 }
 
 void TVeskMain::BtnRefreshClick() {

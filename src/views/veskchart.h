@@ -43,6 +43,9 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
   void btDoneClick();
   // Saves the first held result with the user's details (the details window in save mode).
   void btSaveClick();
+  // Compares the first held result with one picked in the result browser, in place of any result
+  // compared before.
+  void btCompareClick();
 
   int ResultCount() const { return resultCount; }
   I_VeskCollection* Result(int index) const { return results[index].get(); }
