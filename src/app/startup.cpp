@@ -19,6 +19,7 @@
 #include "platform/textfile.h"
 #include "views/dialogs.h"
 #include "views/driveselect.h"
+#include "views/upddetails.h"
 #include "views/veskchart.h"
 
 namespace vesk {
@@ -65,6 +66,7 @@ void CreateWindows() {
   VeskChart = new TVeskChart;
   RunCreationHandler([] { VeskChart->FormCreate(); });
   VeskSelect = new TVeskSelect;
+  updateDetails = new TupdateDetails;
   formUpload = new TformUpload;
 }
 
@@ -76,6 +78,7 @@ void Destroy(Window*& window) {
 
 void DestroyWindows() {
   Destroy(formUpload);
+  Destroy(updateDetails);
   Destroy(VeskSelect);
   Destroy(VeskChart);
   Destroy(RunTestForm);

@@ -13,14 +13,17 @@
 #include <algorithm>
 #include <string>
 
+#include "drive/runlog.h"
 #include "drive/version.h"
 #include "results/collection.h"
+#include "results/stored/storeddisk.h"
 #include "vesk_config.h"
 #include "views/chartaxis.h"
 #include "views/chartzoom.h"
 #include "views/driveselect.h"
 #include "views/formstyle.h"
 #include "views/qtext.h"
+#include "views/upddetails.h"
 #include "views/webpage.h"
 
 namespace vesk {
@@ -86,6 +89,7 @@ TVeskChart::TVeskChart() {
   connect(burst, &QChart::plotAreaChanged, this, &TVeskChart::PlaceBarLabels);
 
   connect(btDone, &QPushButton::clicked, this, &TVeskChart::btDoneClick);
+  connect(btSave, &QPushButton::clicked, this, &TVeskChart::btSaveClick);
   connect(btCompare, &QPushButton::clicked, this, &TVeskChart::btCompareClick);
   ClearCharts(false);
 }
@@ -101,6 +105,19 @@ void TVeskChart::FormCreate() {
 
 void TVeskChart::btDoneClick() {
   done = true;
+}
+
+// Right after a test run its log is still open: the save's lines go there, and its close ends it.
+void TVeskChart::btSaveClick() {
+  OpenLog("vesksave.log");
+  if (resultCount > 0 && updateDetails) {
+    if (std::unique_ptr<I_VeskDevice> drive{NewWin2kStoredDisk(results[0].get(), nullptr)}) {
+      hide();
+      updateDetails->Execute(drive.get(), results[0].get(), false);
+      show();
+    }
+  }
+  CloseLog();
 }
 
 void TVeskChart::btCompareClick() {

@@ -41,6 +41,8 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
 
   void FormCreate();
   void btDoneClick();
+  // Saves the first held result with the user's details (the details window in save mode).
+  void btSaveClick();
   // Compares the first held result with one picked in the result browser, in place of any result
   // compared before.
   void btCompareClick();

@@ -20,6 +20,7 @@
 #include "support/processes.h"
 #include "support/workdir.h"
 #include "views/driveselect.h"
+#include "views/upddetails.h"
 #include "views/veskchart.h"
 
 namespace vesk {
@@ -81,7 +82,7 @@ class StartUpTest : public ::testing::Test {
       seen.loopRan = true;
       seen.mainShown = VeskMain && VeskMain->isVisible();
       seen.othersHidden = !frmLicense->isVisible() && !RunTestForm->isVisible() && !VeskChart->isVisible() &&
-                          !formUpload->isVisible();
+                          !updateDetails->isVisible() && !formUpload->isVisible();
       seen.othersHidden = seen.othersHidden && VeskSelect && !VeskSelect->isVisible();
       seen.licenseText = frmLicense->RichEdit1->toPlainText();
       if (inLoop) inLoop();

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@
 #include "app/startup.h"
 #include "platform/drivecatalogue.h"
 #include "results/collection.h"
+#include "support/recordeddrive.h"
 #include "support/resultblocks.h"
 #include "support/resultfixture.h"
 #include "views/driveselect.h"
+#include "views/upddetails.h"
 #include "views/veskchart.h"
 
 namespace {
@@ -127,6 +130,20 @@ void SaveBrowser() {
   VeskSelect->hide();
 }
 
+// The details window is modal: it is pictured from inside its dialog and then cancelled.
+void SaveDetails(bool uploadMode, const char* name) {
+  using vesk::updateDetails;
+  vesk::testing::RecordedDrive drive;
+  drive.description = "ST3500418AS CC38 (SATA)";
+  std::unique_ptr<vesk::I_VeskCollection> result(vesk::OpenCollection("temp.vkr"));
+  if (!result) return;
+  QTimer::singleShot(200, updateDetails, [name] {
+    Save(updateDetails, name);
+    updateDetails->btCancel->click();
+  });
+  updateDetails->Execute(&drive, result.get(), uploadMode);
+}
+
 void SaveWindows() {
   Save(vesk::VeskMain, "main.png");
   SaveDriveList();
@@ -137,6 +154,8 @@ void SaveWindows() {
   vesk::frmLicense->hide();
   SaveChart();
   SaveBrowser();
+  SaveDetails(false, "details.png");
+  SaveDetails(true, "details-upload.png");
   vesk::VeskMain->close();
 }
 
