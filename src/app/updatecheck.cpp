@@ -2,7 +2,6 @@
 // web folder, the result libraries it lists that are missing here, and the news of a newer version.
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <memory>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "drive/runlog.h"
 #include "drive/version.h"
 #include "net/frmupload.h"
+#include "net/transferwait.h"
 #include "net/updateindex.h"
 #include "platform/clock.h"
 #include "views/dialogs.h"
@@ -30,15 +30,9 @@ const char* const kUpdateFailed = "在更新期间出错。";
 
 // Every download keeps the wait window up at least this long, also when it fails at once.
 constexpr uint32_t kMinimumWaitMs = 2000;
-constexpr uint32_t kPollSleepMs = 5;
 
 ModalResult Inform(const std::string& text, MsgDlgButtons buttons = MsgDlgButtons::Ok) {
   return Dialogs().MessageDlg(text.c_str(), MsgDlgType::Information, buttons);
-}
-
-void SleepAndProcessEvents() {
-  TheClock().SleepMs(kPollSleepMs);
-  QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -50,7 +44,7 @@ bool TVeskMain::DownloadFile(const char* name, const char* waitText) {
   formUpload->ShowWaitText(
       FromCp936(waitText ? std::string(waitText) : kDownloadingText + std::string(name)));
   download->Get(url.c_str(), name);
-  while (!download->IsDone()) SleepAndProcessEvents();
+  AwaitTransfer(*download);
   const bool ok = download->Succeeded() != 0;
   download.reset();
   while (uint32_t(TheClock().TickMs() - start) < kMinimumWaitMs) SleepAndProcessEvents();

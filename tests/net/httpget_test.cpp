@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "awaitdone.h"
 #include "support/httpresponder.h"
 #include "support/logcapture.h"
 #include "support/workdir.h"
-#include "transferwait.h"
 
 namespace vesk {
 namespace {

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <memory>
 
+#include "awaitdone.h"
 #include "net/mailaddress.h"
 #include "support/logcapture.h"
 #include "support/mailparts.h"
 #include "support/smtpsink.h"
 #include "support/workdir.h"
-#include "transferwait.h"
 
 namespace vesk {
 namespace {
