@@ -29,8 +29,12 @@ class I_VeskCollection {
 
 inline constexpr uint32_t kKeyBufferSize = 128;
 
-// A new result file at path (null when it cannot be created).
-I_VeskCollection* CreateCollection(const char* path);
+// What Close of a new result file does with a file that already has its name.
+enum class ExistingFile { kReplace, kKeep };
+
+// A new result file at path (null when it cannot be created). With kKeep, Close never replaces a
+// file of that name: it fails, errno EEXIST, and the new file is dropped.
+I_VeskCollection* CreateCollection(const char* path, ExistingFile existing = ExistingFile::kReplace);
 // An existing result file or library, verified (null when neither opens).
 I_VeskCollection* OpenCollection(const char* path);
 

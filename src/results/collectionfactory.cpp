@@ -19,9 +19,9 @@ bool NamesLibrary(const char* path) {
 
 }  // namespace
 
-I_VeskCollection* CreateCollection(const char* path) {
+I_VeskCollection* CreateCollection(const char* path, ExistingFile existing) {
   auto collection = std::make_unique<VeskDiskCollection>();
-  return collection->Create(path) ? collection.release() : nullptr;
+  return collection->Create(path, existing) ? collection.release() : nullptr;
 }
 
 I_VeskCollection* OpenCollection(const char* path) {

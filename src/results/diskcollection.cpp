@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -24,7 +26,7 @@ VeskDiskCollection::~VeskDiskCollection() {
   Close();
 }
 
-int VeskDiskCollection::Create(const char* path) {
+int VeskDiskCollection::Create(const char* path, ExistingFile existing) {
   Close();
   if (path == nullptr) return 0;
   std::string temporaryPath;
@@ -38,6 +40,7 @@ int VeskDiskCollection::Create(const char* path) {
     return 0;
   }
   writeMode_ = true;
+  existing_ = existing;
   fd_ = fd;
   end_ = kResultHeaderSize;
   path_ = path;
@@ -130,10 +133,25 @@ int VeskDiskCollection::Close() {
   bool ok = Seal();
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
-  ok = ok && rename(temporaryPath_.c_str(), path_.c_str()) == 0;
+  ok = ok && PutInPlace();
+  // The caller may need to know why (a taken name).
+  const int error = errno;
   if (!ok) unlink(temporaryPath_.c_str());
   Release();
+  errno = error;
   return ok ? 1 : 0;
+}
+
+// Without replacing, a file system that cannot rename so still links: the link fails on a taken
+// name, and the temporary name then goes.
+bool VeskDiskCollection::PutInPlace() {
+  if (existing_ == ExistingFile::kReplace) return rename(temporaryPath_.c_str(), path_.c_str()) == 0;
+  if (renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(temporaryPath_.c_str(), path_.c_str()) != 0) return false;
+  unlink(temporaryPath_.c_str());
+  return true;
 }
 
 int VeskDiskCollection::Discard() {
@@ -148,6 +166,7 @@ void VeskDiskCollection::Release() {
   fd_ = -1;
   writeMode_ = false;
   end_ = 0;
+  existing_ = ExistingFile::kReplace;
   path_.clear();
   temporaryPath_.clear();
   reader_.Detach();

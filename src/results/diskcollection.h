@@ -22,14 +22,16 @@ class VeskDiskCollection : public I_VeskCollection {
   int Discard() override;
 
   // Starts a new file that takes path's place at Close; path itself is untouched until then.
-  virtual int Create(const char* path);
+  virtual int Create(const char* path, ExistingFile existing = ExistingFile::kReplace);
   virtual int Open(const char* path);
 
  private:
   bool Seal();
+  bool PutInPlace();
   void Release();
 
   bool writeMode_ = false;
+  ExistingFile existing_ = ExistingFile::kReplace;
   int fd_ = -1;
   uint8_t header_[kResultHeaderSize] = {};
   // Write mode: where the next record goes, which is the file's length.

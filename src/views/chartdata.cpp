@@ -137,18 +137,22 @@ std::vector<BurstBar> BuildBurstBars(HeldResults results) {
   return bars;
 }
 
+int32_t StoredTestTime(I_VeskCollection* result) {
+  uint8_t stamp[4] = {};
+  uint32_t textLength = 0;
+  uint32_t binaryLength = sizeof stamp;
+  result->Get(kTimeKey, &textLength, nullptr, &binaryLength, stamp);
+  return int32_t(uint32_t(stamp[0]) | uint32_t(stamp[1]) << 8 | uint32_t(stamp[2]) << 16 |
+                 uint32_t(stamp[3]) << 24);
+}
+
 std::vector<InfoLine> BuildInfoLines(HeldResults results) {
   std::vector<InfoLine> lines;
   for (size_t i = 0; i < results.size(); ++i) {
     I_VeskCollection* result = results[i];
     lines.push_back({StoredDriveName(result), true, ResultColours[i], true});
 
-    uint8_t stamp[4] = {};
-    uint32_t textLength = 0;
-    uint32_t binaryLength = sizeof stamp;
-    result->Get(kTimeKey, &textLength, nullptr, &binaryLength, stamp);
-    const time_t seconds = int32_t(uint32_t(stamp[0]) | uint32_t(stamp[1]) << 8 | uint32_t(stamp[2]) << 16 |
-                                   uint32_t(stamp[3]) << 24);
+    const time_t seconds = StoredTestTime(result);
     struct tm local;
     if (localtime_r(&seconds, &local))
       lines.push_back(Plain(Format("  测试日期 %04d-%02d-%02d _ %02d:%02d", local.tm_year + 1900,

@@ -62,6 +62,9 @@ struct InfoLine {
 };
 std::vector<InfoLine> BuildInfoLines(HeldResults results);
 
+// The test time stored under "VKCTIME" in seconds since 1970 (UTC), 0 when missing.
+int32_t StoredTestTime(I_VeskCollection* result);
+
 // The drive name stored under "DRIVEID": at most 254 bytes, empty when missing.
 std::string StoredDriveName(I_VeskCollection* result);
 

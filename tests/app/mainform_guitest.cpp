@@ -19,12 +19,15 @@
 #include "drive/drivedescription.h"
 #include "drive/win2kdisk.h"
 #include "support/fakedriveplatform.h"
+#include "support/fakehardwarequery.h"
 #include "support/workdir.h"
 #include "vesk_config.h"
 #include "views/qtext.h"
 
 namespace vesk {
 namespace {
+
+using testing::FakeHardwareQuery;
 
 TEST(MainWindow, LayoutOfTheForm) {
   TVeskMain window;
@@ -103,31 +106,6 @@ TEST(MainWindow, SiteLabelAndHelpButtonOpenTheWebServerPages) {
   EXPECT_EQ(pages.urls, (QStringList{"http://" VESK_WEB_SERVER "/",
                                      "http://" VESK_WEB_SERVER "/Public/index.php?request=VeskHelp"}));
 }
-
-// Installed devices by class, as the refresh asks for them; records every question.
-class FakeHardwareQuery : public I_VeskHardwareQuery {
- public:
-  FakeHardwareQuery(const std::map<std::string, std::vector<std::string>>& devices,
-                    std::vector<std::string>& asked)
-      : devices_(devices), asked_(asked) {}
-  void AddClass(const char* className) override { class_ += className; }
-  const char* First(int withAcpi) override {
-    asked_.push_back(class_ + (withAcpi ? " acpi" : ""));
-    next_ = 0;
-    return Next();
-  }
-  const char* Next() override {
-    auto found = devices_.find(class_);
-    if (found == devices_.end() || next_ >= found->second.size()) return nullptr;
-    return found->second[next_++].c_str();
-  }
-
- private:
-  const std::map<std::string, std::vector<std::string>>& devices_;
-  std::vector<std::string>& asked_;
-  std::string class_;
-  size_t next_ = 0;
-};
 
 class DriveListTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -175,6 +176,32 @@ TEST(ResultFile, OnlyCloseReplacesThePreviousFile) {
   Collection reopened(OpenCollection(path.c_str()));
   ASSERT_TRUE(reopened);
   EXPECT_EQ(Keys(*reopened), std::vector<std::string>{"NEW"});
+}
+
+TEST(ResultFile, CloseThatKeepsAnExistingFileRefusesATakenName) {
+  TempFolder folder;
+  const Bytes previous = Image({Record("OLD", "previous run")});
+  std::string taken = folder.Write("taken.vkc", previous);
+  ASSERT_EQ(symlink("nowhere", folder.File("link.vkc").c_str()), 0);
+  for (const std::string& path : {taken, folder.File("link.vkc")}) {
+    Collection file(CreateCollection(path.c_str(), ExistingFile::kKeep));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Put("NEW", "this run", 0, nullptr), 1);
+    errno = 0;
+    EXPECT_EQ(file->Close(), 0);
+    EXPECT_EQ(errno, EEXIST) << path;
+  }
+  EXPECT_EQ(folder.Read("taken.vkc"), previous);
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"taken.vkc", "link.vkc"}));
+
+  Collection fresh(CreateCollection(folder.File("free.vkc").c_str(), ExistingFile::kKeep));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->Put("NEW", "this run", 0, nullptr), 1);
+  EXPECT_EQ(fresh->Close(), 1);
+  Collection reopened(OpenCollection(folder.File("free.vkc").c_str()));
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(Keys(*reopened), std::vector<std::string>{"NEW"});
+  EXPECT_EQ(folder.Names().size(), 3u);
 }
 
 TEST(ResultFile, DiscardLeavesThePreviousFileAndNothingElse) {

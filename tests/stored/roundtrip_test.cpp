@@ -9,7 +9,10 @@
 #include "drive/littleendian.h"
 #include "results/collection.h"
 #include "results/stored/storeddisk.h"
+#include "support/filebytes.h"
 #include "support/recordeddrive.h"
+#include "support/resultfixture.h"
+#include "support/workdir.h"
 
 namespace vesk {
 namespace {
@@ -55,6 +58,30 @@ TEST(StoredDiskRoundTrip, ReadsBackWhatTheDriveWroteIntoAResultFile) {
   DeviceInfoRecord answered = AskDeviceInfoRecord(*drive);
   EXPECT_EQ(EncodeDeviceInfoRecord(answered), EncodeDeviceInfoRecord(expected));
   EXPECT_EQ(drive->ReadSectors(0, 1, nullptr), 0);
+}
+
+// The shared result fixture: what CreateCollection writes is what the fixture builds by hand, and
+// its description records rebuild the drive it was given.
+TEST(StoredDiskRoundTrip, ResultFixtureDescribesItsDrive) {
+  testing::WorkingDirectory dir;
+  testing::ResultFixture fixture;
+  fixture.WithDrive({4096, 244190646, 7}).Named("USB Stick");
+  ASSERT_TRUE(fixture.Write("fixture.vkr"));
+  std::vector<uint8_t> image = fixture.Image();
+  EXPECT_EQ(testing::FileBytes("fixture.vkr"), std::string(image.begin(), image.end()));
+
+  std::unique_ptr<I_VeskCollection> file(fixture.Open());
+  ASSERT_NE(file, nullptr);
+  std::unique_ptr<I_VeskDevice> drive(NewWin2kStoredDisk(file.get(), nullptr));
+  ASSERT_NE(drive, nullptr);
+  EXPECT_STREQ(drive->GetDescription(), "USB Stick");
+  EXPECT_EQ(drive->GetBytesPerSector(), 4096u);
+  EXPECT_EQ(drive->GetSectorCount(), 244190646u);
+  EXPECT_EQ(drive->GetBusType(), 7u);
+
+  file.reset(fixture.WithoutDrive().Open());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(NewWin2kStoredDisk(file.get(), nullptr), nullptr);
 }
 
 }  // namespace

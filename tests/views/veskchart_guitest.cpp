@@ -14,6 +14,7 @@
 
 #include "results/collection.h"
 #include "support/resultblocks.h"
+#include "support/resultfixture.h"
 #include "support/workdir.h"
 #include "views/chartaxis.h"
 #include "views/qtext.h"
@@ -25,7 +26,7 @@ using testing::BurstBlock;
 using testing::BurstRow;
 using testing::CpuBlock;
 using testing::RAccessBlock;
-using testing::StoredRecord;
+using testing::ResultFixture;
 using testing::TimeBlock;
 using testing::ZoneBlock;
 using testing::ZoneRow;
@@ -35,48 +36,6 @@ constexpr uint32_t kMB = 1000000;
 // The lines that close every summary.
 const char* const kNotes[] = {"CPU 使用率和随机存取时间的数值越小越好。", "平均读取速度的数值越大越好。",
                               "MB/s = 1,000,000 字节/秒。", "GB = 1,000,000,000 字节。"};
-
-// A result as a test run stores it; each test removes or changes what it needs.
-struct Fixture {
-  std::vector<StoredRecord> records = {
-      {"VERSION", "3.0.1.0", {}},
-      {"DRIVEID", "ATA Disk 500", {}},
-      {"VKCACCESS", "512", RAccessBlock(1234)},
-      {"VKCCPU", "65536,5000,5000", CpuBlock(20, 143)},
-      {"VKCBURST", "131072,32768,32",
-       BurstBlock({{0, 65536, 400ull * kMB},
-                   {1, 131072, 128ull * kMB},
-                   {2, 65536, 200ull * kMB},
-                   {3, 32768, 256ull * kMB}})},
-      {"VKCREAD", "0,1,64,65536,4194304,4194304,3",
-       ZoneBlock({{0, 80 * kMB}, {250000000, 70 * kMB}, {500000000, 60 * kMB}})},
-      {"VKCTIME", std::nullopt, TimeBlock(1700000000)},
-  };
-
-  Fixture& Without(const std::string& key) {
-    std::erase_if(records, [&](const StoredRecord& r) { return r.key == key; });
-    return *this;
-  }
-  Fixture& With(const std::string& key, testing::Block block) {
-    Without(key);
-    records.push_back({key, "", std::move(block)});
-    return *this;
-  }
-  Fixture& Named(const std::string& name) {
-    Without("DRIVEID");
-    records.push_back({"DRIVEID", name, {}});
-    return *this;
-  }
-  // Stored and opened again, as the chart window is given it.
-  I_VeskCollection* Open() {
-    static int serial = 0;
-    std::string path = "result" + std::to_string(++serial) + ".vkr";
-    EXPECT_TRUE(testing::WriteResultFile(path, records));
-    I_VeskCollection* result = OpenCollection(path.c_str());
-    EXPECT_NE(result, nullptr);
-    return result;
-  }
-};
 
 class ChartTest : public ::testing::Test {
  protected:
@@ -132,7 +91,7 @@ TEST_F(ChartTest, BottomAxisUnitFollowsTheLargestReadPositionOfAllResults) {
   for (const Case& c : cases) {
     chart.ClearCharts(true);
     chart.AddResult(
-        Fixture().With("VKCREAD", ZoneBlock({{0, 50 * kMB}, {c.largestOffset, 40 * kMB}})).Open());
+        ResultFixture().With("VKCREAD", ZoneBlock({{0, 50 * kMB}, {c.largestOffset, 40 * kMB}})).Open());
     EXPECT_STREQ(chart.PositionSuffix(), c.suffix);
     ASSERT_EQ(chart.ReadLines().size(), 1u);
     EXPECT_FLOAT_EQ(chart.ReadLines()[0].points[1].x(), c.x);
@@ -142,11 +101,11 @@ TEST_F(ChartTest, BottomAxisUnitFollowsTheLargestReadPositionOfAllResults) {
   }
   // A second result reaching further turns the first one's read and write lines to GB too.
   chart.ClearCharts(true);
-  chart.AddResult(Fixture()
+  chart.AddResult(ResultFixture()
                       .With("VKCREAD", ZoneBlock({{0, 50 * kMB}, {500000000, 40 * kMB}}))
                       .With("VKCWRITE", ZoneBlock({{0, 30 * kMB}, {500000000, 20 * kMB}}))
                       .Open());
-  chart.AddResult(Fixture().With("VKCREAD", ZoneBlock({{0, 50 * kMB}, {2000000000, 40 * kMB}})).Open());
+  chart.AddResult(ResultFixture().With("VKCREAD", ZoneBlock({{0, 50 * kMB}, {2000000000, 40 * kMB}})).Open());
   EXPECT_STREQ(chart.PositionSuffix(), "GB");
   EXPECT_FLOAT_EQ(chart.ReadLines()[0].points[1].x(), 0.5f);
   ASSERT_EQ(chart.WriteLines().size(), 1u);
@@ -163,7 +122,7 @@ TEST_F(ChartTest, LeftAxisRisesToTheNextMultipleOfFiveAboveTheRoundedPeak) {
   } cases[] = {{57300000, 60}, {57600000, 60}, {59600000, 65}, {60000000, 65}, {0, 5}, {2345000000u, 2350}};
   for (const Case& c : cases) {
     chart.ClearCharts(true);
-    Fixture fixture;
+    ResultFixture fixture;
     if (c.peakRate)
       fixture.With("VKCREAD",
                    ZoneBlock({{0, c.peakRate / 2}, {8388608, c.peakRate}, {16777216, c.peakRate / 3}}));
@@ -178,12 +137,12 @@ TEST_F(ChartTest, LeftAxisRisesToTheNextMultipleOfFiveAboveTheRoundedPeak) {
   auto* rates = qobject_cast<QCategoryAxis*>(chart.readChart->chart()->axes(Qt::Vertical).first());
   EXPECT_TRUE(rates->categoriesLabels().contains("2,000 MB/s"));
   // A lower second line never lowers it.
-  chart.AddResult(Fixture().With("VKCREAD", ZoneBlock({{0, 12 * kMB}})).Open());
+  chart.AddResult(ResultFixture().With("VKCREAD", ZoneBlock({{0, 12 * kMB}})).Open());
   EXPECT_EQ(chart.LeftAxisMaximum(), 2350u);
 }
 
 TEST_F(ChartTest, MissingRecordsGiveZerosAndNeverStopTheRebuild) {
-  chart.AddResult(Fixture()
+  chart.AddResult(ResultFixture()
                       .Without("VKCREAD")
                       .Without("VKCBURST")
                       .Without("VKCCPU")
@@ -209,7 +168,7 @@ TEST_F(ChartTest, MissingRecordsGiveZerosAndNeverStopTheRebuild) {
 
 TEST_F(ChartTest, SummaryTextLineByLine) {
   chart.AddResult(
-      Fixture()
+      ResultFixture()
           .With("VKCREAD", ZoneBlock({{0, 80000001}, {250000000, 70000000}, {500000000, 60000000}}))
           .With("VKCWRITE", ZoneBlock({{0, 50000000}, {500000000, 45100000}}))
           .Open());
@@ -255,7 +214,7 @@ TEST_F(ChartTest, CpuLoadIsRoundedOnceHalfUp) {
                {4, "  CPU 使用率: 0% (+/- 2%)"}};
   for (const Case& c : cases) {
     chart.ClearCharts(true);
-    chart.AddResult(Fixture().With("VKCCPU", CpuBlock(100, 100 + c.tenths)).Open());
+    chart.AddResult(ResultFixture().With("VKCCPU", CpuBlock(100, 100 + c.tenths)).Open());
     const InfoLine* line = InfoLineStarting("  CPU");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text, c.shown) << c.tenths;
@@ -264,7 +223,7 @@ TEST_F(ChartTest, CpuLoadIsRoundedOnceHalfUp) {
 
 TEST_F(ChartTest, BurstBarSkipsTheSummaryAndSmallBlocksAndSortsAmongTheReferences) {
   // Entry 0 (400) and the 32768-byte entry (256) do not count; the best of the rest is 200 MB/s.
-  chart.AddResult(Fixture().Open());
+  chart.AddResult(ResultFixture().Open());
   std::vector<std::pair<float, std::string>> shown;
   for (const BurstBar& bar : chart.Bars()) shown.emplace_back(bar.value, bar.label);
   std::vector<std::pair<float, std::string>> expected = {
@@ -285,9 +244,9 @@ TEST_F(ChartTest, BurstBarSkipsTheSummaryAndSmallBlocksAndSortsAmongTheReference
 }
 
 TEST_F(ChartTest, TwoResultsInRedAndBlueWithMaroonAndNavyWriteLines) {
-  Fixture first;
+  ResultFixture first;
   first.With("VKCWRITE", ZoneBlock({{0, 40 * kMB}}));
-  Fixture second;
+  ResultFixture second;
   second.Named("USB Stick")
       .With("VKCBURST", BurstBlock({{1, 131072, 128ull * kMB}}))
       .With("VKCREAD", ZoneBlock({{0, 20 * kMB}, {4000000, 19 * kMB}}))
@@ -334,7 +293,7 @@ TEST_F(ChartTest, TwoResultsInRedAndBlueWithMaroonAndNavyWriteLines) {
 }
 
 TEST_F(ChartTest, ClearChartsWithTrueAlsoEmptiesTheSummary) {
-  chart.AddResult(Fixture().Open());
+  chart.AddResult(ResultFixture().Open());
   chart.readChart->chart()->zoomIn(QRectF(100, 50, 200, 100));
   ASSERT_TRUE(chart.readChart->chart()->isZoomed());
 
@@ -366,7 +325,7 @@ TEST_F(ChartTest, AddResultTakesAtMostFourAndAppliesTheButtonStates) {
   EXPECT_EQ(chart.ResultCount(), 0);
   EXPECT_TRUE(chart.btSave->isEnabled());
 
-  for (int i = 0; i < 4; ++i) chart.AddResult(Fixture().Open());
+  for (int i = 0; i < 4; ++i) chart.AddResult(ResultFixture().Open());
   EXPECT_EQ(chart.ResultCount(), 4);
   EXPECT_FALSE(chart.btSave->isEnabled());
   EXPECT_TRUE(chart.btUpload->isEnabled());
@@ -374,7 +333,7 @@ TEST_F(ChartTest, AddResultTakesAtMostFourAndAppliesTheButtonStates) {
   EXPECT_EQ(chart.ReadLines()[3].colour, qRgb(0, 128, 128));
 
   chart.SetSaveEnabled(true);
-  std::unique_ptr<I_VeskCollection> fifth(Fixture().Open());
+  std::unique_ptr<I_VeskCollection> fifth(ResultFixture().Open());
   chart.AddResult(fifth.get());  // refused: it stays the caller's
   EXPECT_EQ(chart.ResultCount(), 4);
   EXPECT_FALSE(chart.btSave->isEnabled());

@@ -1,0 +1,137 @@
+#include "support/resultfixture.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "drive/deviceinforecord.h"
+#include "drive/littleendian.h"
+#include "drive/storagedescriptors.h"
+#include "results/resultbytes.h"
+#include "results/resultkeys.h"
+#include "support/memorycollection.h"
+#include "support/recordeddrive.h"
+
+namespace vesk::testing {
+
+namespace {
+
+constexpr uint32_t kMB = 1000000;
+
+bool IsDriveRecord(const StoredRecord& record) {
+  return record.key.rfind(kDefaultDeviceKeyPrefix, 0) == 0;
+}
+
+// The five description records as the drive's SaveToCollection puts them.
+std::vector<StoredRecord> DriveRecords(const StoredDriveSpec& spec) {
+  RecordedDrive drive;
+  drive.record.hasMedia = 1;
+  drive.record.bytesPerSector = spec.bytesPerSector;
+  drive.record.sectorCount = spec.sectorCount;
+  std::vector<uint8_t> device(device_descriptor::kHeaderSize, 0);
+  WriteLe32(&device[device_descriptor::kVersion], device_descriptor::kHeaderSize);
+  WriteLe32(&device[device_descriptor::kSize], device_descriptor::kHeaderSize);
+  WriteLe32(&device[device_descriptor::kBusType], spec.busType);
+  std::vector<uint8_t> adapter(adapter_descriptor::kStoredSize, 0);
+  adapter[adapter_descriptor::kBusType] = uint8_t(spec.busType);
+  MemoryCollection stored;
+  SaveDeviceDescription(&stored, nullptr, drive, {device, adapter, "物理设备 1", "/dev/sdb"});
+  std::vector<StoredRecord> records;
+  for (const MemoryCollection::Value& value : stored.values)
+    records.push_back({value.key, value.text, value.data});
+  return records;
+}
+
+}  // namespace
+
+ResultFixture::ResultFixture() {
+  records = {
+      {kVersionKey, "3.0.1.0", {}},
+      {kDriveIdKey, "ATA Disk 500", {}},
+      {kAccessKey, "512", RAccessBlock(1234)},
+      {kCpuKey, "65536,5000,5000", CpuBlock(20, 143)},
+      {kBurstKey, "131072,32768,32",
+       BurstBlock({{0, 65536, 400ull * kMB},
+                   {1, 131072, 128ull * kMB},
+                   {2, 65536, 200ull * kMB},
+                   {3, 32768, 256ull * kMB}})},
+      {kReadKey, "0,1,64,65536,4194304,4194304,3",
+       ZoneBlock({{0, 80 * kMB}, {250000000, 70 * kMB}, {500000000, 60 * kMB}})},
+      {kTimeKey, std::nullopt, TimeBlock(1700000000)},
+  };
+  for (StoredRecord& record : DriveRecords(StoredDriveSpec())) records.push_back(std::move(record));
+}
+
+ResultFixture& ResultFixture::Without(const std::string& key) {
+  std::erase_if(records, [&](const StoredRecord& r) { return r.key == key; });
+  return *this;
+}
+
+ResultFixture& ResultFixture::With(const std::string& key, Block block) {
+  Without(key);
+  records.push_back({key, "", std::move(block)});
+  return *this;
+}
+
+ResultFixture& ResultFixture::WithText(const std::string& key, const std::string& text) {
+  Without(key);
+  records.push_back({key, text, {}});
+  return *this;
+}
+
+ResultFixture& ResultFixture::WithNumber(const std::string& key, uint32_t value) {
+  Without(key);
+  Block block;
+  Put32(block, value);
+  records.push_back({key, std::nullopt, std::move(block)});
+  return *this;
+}
+
+ResultFixture& ResultFixture::Named(const std::string& name) {
+  return WithText(kDriveIdKey, name);
+}
+
+ResultFixture& ResultFixture::WithTime(int32_t seconds) {
+  Without(kTimeKey);
+  records.push_back({kTimeKey, std::nullopt, TimeBlock(seconds)});
+  return *this;
+}
+
+ResultFixture& ResultFixture::WithDrive(const StoredDriveSpec& drive) {
+  WithoutDrive();
+  for (StoredRecord& record : DriveRecords(drive)) records.push_back(std::move(record));
+  return *this;
+}
+
+ResultFixture& ResultFixture::WithoutDrive() {
+  std::erase_if(records, IsDriveRecord);
+  return *this;
+}
+
+bool ResultFixture::Write(const std::string& path) const {
+  return WriteResultFile(path, records);
+}
+
+I_VeskCollection* ResultFixture::Open() const {
+  static int serial = 0;
+  std::string path = "result" + std::to_string(++serial) + ".vkr";
+  return Write(path) ? OpenCollection(path.c_str()) : nullptr;
+}
+
+std::vector<uint8_t> ResultFixture::Image() const {
+  std::vector<Bytes> stored;
+  for (const StoredRecord& r : records)
+    stored.push_back(Record(r.key, r.text ? r.text->c_str() : nullptr, r.binary));
+  return testing::Image(stored);
+}
+
+std::vector<uint8_t> LibraryBytes(const std::vector<std::vector<uint8_t>>& images) {
+  return Library(images);
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(file.flush());
+}
+
+}  // namespace vesk::testing
