@@ -78,6 +78,7 @@ TVeskChart::TVeskChart() {
   connect(burst, &QChart::plotAreaChanged, this, &TVeskChart::PlaceBarLabels);
 
   connect(btDone, &QPushButton::clicked, this, &TVeskChart::btDoneClick);
+  connect(btUpload, &QPushButton::clicked, this, &TVeskChart::btUploadClick);
   ClearCharts(false);
 }
 

@@ -5,9 +5,9 @@
 #include "bench/benchmark.h"
 #include "benchwait.h"
 #include "drive/littleendian.h"
+#include "logcapture.h"
 #include "support/fakeclock.h"
 #include "support/fakedrive.h"
-#include "support/logcapture.h"
 #include "support/memorycollection.h"
 
 namespace vesk {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "bench/benchmark.h"
+#include "logcapture.h"
 #include "platform/systemfault.h"
-#include "support/logcapture.h"
 
 namespace vesk {
 namespace {

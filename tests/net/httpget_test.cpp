@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "awaitdone.h"
+#include "bench/logcapture.h"
 #include "support/httpresponder.h"
-#include "support/logcapture.h"
 #include "support/workdir.h"
 
 namespace vesk {

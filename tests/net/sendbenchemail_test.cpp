@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "awaitdone.h"
+#include "bench/logcapture.h"
 #include "net/mailaddress.h"
-#include "support/logcapture.h"
 #include "support/mailparts.h"
 #include "support/smtpsink.h"
 #include "support/workdir.h"

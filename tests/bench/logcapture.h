@@ -15,7 +15,7 @@ namespace vesk::testing {
 // lines written (CP936 bytes, without their CR LF).
 class LogCapture {
  public:
-  LogCapture() : path_("/tmp/vesk-test-log-" + std::to_string(getpid()) + ".log") { OpenLog(path_.c_str()); }
+  LogCapture() : path_("/tmp/vesk-bench-log-" + std::to_string(getpid()) + ".log") { OpenLog(path_.c_str()); }
   ~LogCapture() {
     CloseLog();
     unlink(path_.c_str());
