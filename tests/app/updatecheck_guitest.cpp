@@ -15,6 +15,7 @@
 #include "support/fakeclock.h"
 #include "support/fakedialogs.h"
 #include "support/httpresponder.h"
+#include "support/loopbacklimits.h"
 #include "support/workdir.h"
 #include "vesk_config.h"
 #include "views/qtext.h"
@@ -24,8 +25,6 @@ namespace {
 
 using testing::HttpReply;
 using testing::WorkingDirectory;
-
-const TransferLimits kTestLimits{2000, 1, 2, 1};
 
 const char* const kNoLibraries = "没有新的基准数据库文件可用。";
 const char* const kFetched = "更新基准数据库文件下载成功。";
@@ -92,7 +91,7 @@ class UpdateCheckTest : public ::testing::Test {
     version = GetFileVersionString(kProgramFile);
     ASSERT_EQ(version, VESK_VERSION_TEXT);
     main.webServer = server.Host();
-    main.newHttpGet = [] { return NewHttpGet(kTestLimits); };
+    main.newHttpGet = [] { return NewHttpGet(testing::kLoopbackLimits); };
     main.show();
     ASSERT_TRUE(UpdateIndexName(version, &indexName));
   }

@@ -9,6 +9,7 @@
 #include "awaitdone.h"
 #include "bench/logcapture.h"
 #include "support/httpresponder.h"
+#include "support/loopbacklimits.h"
 #include "support/workdir.h"
 
 namespace vesk {
@@ -17,9 +18,6 @@ namespace {
 using testing::HttpReply;
 using testing::HttpResponder;
 using testing::WorkingDirectory;
-
-// Short limits: a stalled server gives up after a second without data.
-const TransferLimits kTestLimits{2000, 1, 1, 2};
 
 std::vector<std::string> Exceptions(testing::LogCapture& log) {
   std::vector<std::string> found;
@@ -38,7 +36,7 @@ std::vector<std::string> FolderNames() {
 }
 
 bool Download(const std::string& url, const char* localPath) {
-  std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(kTestLimits));
+  std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(testing::kLoopbackLimits));
   download->Get(url.c_str(), localPath);
   EXPECT_TRUE(testing::AwaitDone(*download));
   return download->Succeeded() != 0;
@@ -127,7 +125,7 @@ TEST(HttpGet, StalledServerFailsWithinTheLimitsAndKeepsTheOldFileMeanwhile) {
   WorkingDirectory::Write("a.vkl", "old contents");
 
   auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(kTestLimits));
+  std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(testing::kLoopbackLimits));
   download->Get(("http://" + server.Host() + "/vesk/a.vkl").c_str(), "a.vkl");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(download->IsDone());
@@ -146,7 +144,7 @@ TEST(HttpGet, DeletingTheDownloaderWaitsForItsWorker) {
   WorkingDirectory folder;
   HttpResponder server;
   server.Set("/vesk/a.vkl", {200, "", HttpReply::Kind::Stall});
-  std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(kTestLimits));
+  std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(testing::kLoopbackLimits));
   std::string url = "http://" + server.Host() + "/vesk/a.vkl";
   std::string path = "a.vkl";
   download->Get(url.c_str(), path.c_str());

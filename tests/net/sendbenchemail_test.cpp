@@ -8,6 +8,7 @@
 #include "awaitdone.h"
 #include "bench/logcapture.h"
 #include "net/mailaddress.h"
+#include "support/loopbacklimits.h"
 #include "support/mailparts.h"
 #include "support/smtpsink.h"
 #include "support/workdir.h"
@@ -18,7 +19,6 @@ namespace {
 using testing::SmtpSink;
 using testing::WorkingDirectory;
 
-const TransferLimits kTestLimits{2000, 1, 2, 1};
 const char* const kMailbox = "results@sink.test";
 
 // Every byte value, and the lines a mail's DATA must escape.
@@ -38,7 +38,7 @@ struct Attachments {
 };
 
 bool SendMail(const std::string& server, const char* sender, const char* version = "3.0.1.0") {
-  std::unique_ptr<I_VeskSendBenchEmail> mail(NewSendBenchEmail(server.c_str(), kTestLimits));
+  std::unique_ptr<I_VeskSendBenchEmail> mail(NewSendBenchEmail(server.c_str(), testing::kLoopbackLimits));
   mail->Send("result.vkc", sender, version, kMailbox);
   EXPECT_TRUE(testing::AwaitDone(*mail));
   return mail->Succeeded() != 0;

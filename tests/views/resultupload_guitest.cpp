@@ -16,6 +16,7 @@
 #include "results/stored/storeddisk.h"
 #include "support/fakeclock.h"
 #include "support/fakedialogs.h"
+#include "support/loopbacklimits.h"
 #include "support/mailparts.h"
 #include "support/resultfixture.h"
 #include "support/scriptedprocessor.h"
@@ -33,7 +34,6 @@ namespace {
 using testing::ResultFixture;
 using testing::WorkingDirectory;
 
-const TransferLimits kTestLimits{2000, 1, 2, 1};
 const char* const kMailbox = "results@sink.test";
 const char* const kLongTestOnly = "只有经过“连续测试”才可上传，请更改您的选项并重新测试，然后上传结果。";
 const char* const kSent = "测试结果已成功地更新，谢谢您!";
@@ -112,7 +112,9 @@ class UploadTest : public ::testing::Test {
   }
   void MailTo(const std::string& server) {
     chart().mailServer = server;
-    chart().newSendBenchEmail = [this] { return NewSendBenchEmail(chart().mailServer.c_str(), kTestLimits); };
+    chart().newSendBenchEmail = [this] {
+      return NewSendBenchEmail(chart().mailServer.c_str(), testing::kLoopbackLimits);
+    };
   }
 
   // Runs the upload; inDetails acts on the shown details window and closes it.
