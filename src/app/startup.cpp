@@ -15,6 +15,7 @@
 #include "net/frmupload.h"
 #include "platform/textfile.h"
 #include "views/dialogs.h"
+#include "views/upddetails.h"
 #include "views/veskchart.h"
 
 namespace vesk {
@@ -58,6 +59,7 @@ void CreateWindows() {
   RunTestForm = new TRunTestForm;
   VeskChart = new TVeskChart;
   RunCreationHandler([] { VeskChart->FormCreate(); });
+  updateDetails = new TupdateDetails;
   formUpload = new TformUpload;
 }
 
@@ -69,6 +71,7 @@ void Destroy(Window*& window) {
 
 void DestroyWindows() {
   Destroy(formUpload);
+  Destroy(updateDetails);
   Destroy(VeskChart);
   Destroy(RunTestForm);
   Destroy(frmLicense);

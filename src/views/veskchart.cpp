@@ -13,12 +13,15 @@
 #include <algorithm>
 #include <string>
 
+#include "drive/runlog.h"
 #include "drive/version.h"
 #include "results/collection.h"
+#include "results/stored/storeddisk.h"
 #include "vesk_config.h"
 #include "views/chartaxis.h"
 #include "views/formstyle.h"
 #include "views/qtext.h"
+#include "views/upddetails.h"
 #include "views/webpage.h"
 
 namespace vesk {
@@ -78,6 +81,7 @@ TVeskChart::TVeskChart() {
   connect(burst, &QChart::plotAreaChanged, this, &TVeskChart::PlaceBarLabels);
 
   connect(btDone, &QPushButton::clicked, this, &TVeskChart::btDoneClick);
+  connect(btSave, &QPushButton::clicked, this, &TVeskChart::btSaveClick);
   connect(btUpload, &QPushButton::clicked, this, &TVeskChart::btUploadClick);
   ClearCharts(false);
 }
@@ -93,6 +97,19 @@ void TVeskChart::FormCreate() {
 
 void TVeskChart::btDoneClick() {
   done = true;
+}
+
+// Right after a test run its log is still open: the save's lines go there, and its close ends it.
+void TVeskChart::btSaveClick() {
+  OpenLog("vesksave.log");
+  if (resultCount > 0 && updateDetails) {
+    if (std::unique_ptr<I_VeskDevice> drive{NewWin2kStoredDisk(results[0].get(), nullptr)}) {
+      hide();
+      updateDetails->Execute(drive.get(), results[0].get(), false);
+      show();
+    }
+  }
+  CloseLog();
 }
 
 // Escape and the window manager's close act as the done button; the caller hides the window.

@@ -45,6 +45,8 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
 
   void FormCreate();
   void btDoneClick();
+  // Saves the first held result with the user's details (the details window in save mode).
+  void btSaveClick();
 
   // The result upload (resultupload.cpp) and where it mails (tests point them at a local sink).
   void btUploadClick();

@@ -17,6 +17,7 @@
 #include "support/fakedialogs.h"
 #include "support/fakedriveplatform.h"
 #include "support/workdir.h"
+#include "views/upddetails.h"
 #include "views/veskchart.h"
 
 namespace vesk {
@@ -65,7 +66,7 @@ class StartUpTest : public ::testing::Test {
       seen.loopRan = true;
       seen.mainShown = VeskMain && VeskMain->isVisible();
       seen.othersHidden = !frmLicense->isVisible() && !RunTestForm->isVisible() && !VeskChart->isVisible() &&
-                          !formUpload->isVisible();
+                          !updateDetails->isVisible() && !formUpload->isVisible();
       seen.licenseText = frmLicense->RichEdit1->toPlainText();
       if (inLoop) inLoop();
       VeskMain->close();

@@ -15,6 +15,7 @@
 #include "support/devices.h"
 #include "support/fakedialogs.h"
 #include "support/workdir.h"
+#include "views/upddetails.h"
 #include "views/veskchart.h"
 
 // The windows of these device tests draw text: allocations that Qt, fontconfig and GLib keep for the
@@ -36,8 +37,19 @@ uint32_t StoredZones(I_VeskCollection* result, const char* key) {
   return rw->GetResultCount();
 }
 
+// The rows of a CSV section: the lines between its column names and its empty lines.
+size_t CsvRows(const std::string& csv, const std::string& title) {
+  const std::string header = title + "\r\n";
+  size_t at = csv.find(header);
+  if (at == std::string::npos) return 0;
+  at = csv.find("POSITION\r\n", at) + 10;
+  size_t rows = 0;
+  for (size_t end; (end = csv.find("\r\n", at)) != std::string::npos && end > at; at = end + 2) ++rows;
+  return rows;
+}
+
 // A quick run with the real benchmarks on a loop device the test made, from the Run button to the
-// chart window and back.
+// chart window, where the result is saved, and back.
 TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
   VESK_REQUIRE_ROOT();
   testing::NeedApplication();
@@ -46,11 +58,14 @@ TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
   SetDriveAllowList({loop.Name()});
   WorkingDirectory directory;
   testing::FakeDialogs dialogs;
+  dialogs.savePaths = {"saved.vkc"};
   {
     TVeskMain main;
     VeskMain = &main;
     RunTestForm = new TRunTestForm;
     VeskChart = new TVeskChart;
+    updateDetails = new TupdateDetails;
+    updateDetails->newHardwareQuery = [] { return nullptr; };
     main.FormCreate();
     ASSERT_EQ(main.cbDevice->count(), 1);
     ASSERT_TRUE(main.rbQuick->isChecked());
@@ -66,13 +81,16 @@ TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
       readLines = VeskChart->ReadLines().size();
       readPoints = readLines ? VeskChart->ReadLines()[0].points.size() : 0;
       writeLines = VeskChart->WriteLines().size();
+      QTimer::singleShot(0, updateDetails, [] { updateDetails->btDone->click(); });
+      VeskChart->btSave->click();
       VeskChart->btDone->click();
     });
     watch.start(50);
     main.BtnRunTest->click();
     watch.stop();
 
-    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text;
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, testing::FakeDialogs::Kind::Save) << dialogs.shown[0].text;
     EXPECT_TRUE(shown);
     EXPECT_TRUE(main.isVisible());
 
@@ -96,7 +114,20 @@ TEST(TestRunDevice, QuickRunFromTheMainWindowToTheChartWindow) {
     EXPECT_THAT(WorkingDirectory::Read("event.log"), ::testing::HasSubstr("读取,"));
     EXPECT_THAT(WorkingDirectory::Read("vesktest.log"), ::testing::HasSubstr("结束-\r\n读取\r\n"));
 
+    // The saved result: every record of "temp.vkr", then the user's and the processor's.
+    std::unique_ptr<I_VeskCollection> saved(OpenCollection("saved.vkc"));
+    ASSERT_NE(saved, nullptr);
+    std::vector<std::string> savedKeys;
+    for (int more = saved->FirstKey(key); more; more = saved->NextKey(key)) savedKeys.push_back(key);
+    std::vector<std::string> expectedKeys = keys;
+    for (const char* added : {"VKCUSRSYSTEM", "VKCCPUID", "VKCCPUFREQ"}) expectedKeys.push_back(added);
+    EXPECT_EQ(savedKeys, expectedKeys);
+    EXPECT_FALSE(WorkingDirectory::Exists("vesksave.log"));
+    EXPECT_EQ(CsvRows(WorkingDirectory::Read("saved.csv"), "SEQUENTIAL READ TEST"), zones);
+
     VeskMain = nullptr;
+    delete updateDetails;
+    updateDetails = nullptr;
     delete VeskChart;
     VeskChart = nullptr;
     delete RunTestForm;

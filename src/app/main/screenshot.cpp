@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 #include "app/application.h"
 #include "app/environment.h"
@@ -15,7 +16,9 @@
 #include "app/startup.h"
 #include "platform/textfile.h"
 #include "results/collection.h"
+#include "support/recordeddrive.h"
 #include "support/resultblocks.h"
+#include "views/upddetails.h"
 #include "views/veskchart.h"
 
 namespace {
@@ -90,6 +93,20 @@ void SaveChart() {
   VeskChart->hide();
 }
 
+// The details window is modal: it is pictured from inside its dialog and then cancelled.
+void SaveDetails(bool uploadMode, const char* name) {
+  using vesk::updateDetails;
+  vesk::testing::RecordedDrive drive;
+  drive.description = "ST3500418AS CC38 (SATA)";
+  std::unique_ptr<vesk::I_VeskCollection> result(vesk::OpenCollection("temp.vkr"));
+  if (!result) return;
+  QTimer::singleShot(200, updateDetails, [name] {
+    Save(updateDetails, name);
+    updateDetails->btCancel->click();
+  });
+  updateDetails->Execute(&drive, result.get(), uploadMode);
+}
+
 void SaveWindows() {
   Save(vesk::VeskMain, "main.png");
   ShowSampleRun();
@@ -98,6 +115,8 @@ void SaveWindows() {
   Save(vesk::frmLicense, "license.png");
   vesk::frmLicense->hide();
   SaveChart();
+  SaveDetails(false, "details.png");
+  SaveDetails(true, "details-upload.png");
   vesk::VeskMain->close();
 }
 
