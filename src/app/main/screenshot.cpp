@@ -14,10 +14,12 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "app/startup.h"
+#include "net/frmupload.h"
 #include "platform/textfile.h"
 #include "results/collection.h"
 #include "support/recordeddrive.h"
 #include "support/resultblocks.h"
+#include "views/qtext.h"
 #include "views/upddetails.h"
 #include "views/veskchart.h"
 
@@ -117,6 +119,9 @@ void SaveWindows() {
   SaveChart();
   SaveDetails(false, "details.png");
   SaveDetails(true, "details-upload.png");
+  vesk::formUpload->ShowWaitText(vesk::FromCp936("正在检查新的基准数据和 Vesk 更新。"));
+  Save(vesk::formUpload, "wait.png");
+  vesk::formUpload->hide();
   vesk::VeskMain->close();
 }
 
