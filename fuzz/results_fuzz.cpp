@@ -99,11 +99,29 @@ std::vector<Value> Walk(I_VeskCollection& collection, size_t fileSize) {
   return values;
 }
 
-void WalkEveryEntry(I_VeskCollection& collection, size_t fileSize) {
+uint32_t Load32(const uint8_t* bytes) {
+  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+bool IsLibrary(const uint8_t* data, size_t size) {
+  static const uint8_t kLibraryMagic[8] = {'V', 'E', 'S', 'K', 'L', 'I', 'B', 0x1A};
+  return size >= 12 && std::memcmp(data, kLibraryMagic, 8) == 0;
+}
+
+// The library entries that select lie behind the offset table and share no byte: a table that
+// names one entry many times, or entries inside others, selects each byte once at most.
+void WalkEveryEntry(I_VeskCollection& collection, const uint8_t* data, size_t size) {
+  std::vector<std::pair<uint64_t, uint64_t>> selected;
   uint32_t count = collection.Count();
   for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
     if (collection.Select(i)) {
-      Walk(collection, fileSize);
+      Walk(collection, size);
+      if (!IsLibrary(data, size)) continue;
+      uint64_t start = Load32(data + 12 + 4 * i);
+      uint64_t end = start + Load32(data + start + 12);
+      Check(start >= 12 + 4 * uint64_t(count));
+      for (auto [otherStart, otherEnd] : selected) Check(end <= otherStart || start >= otherEnd);
+      selected.emplace_back(start, end);
     } else {
       uint32_t textLength = 0, binaryLength = 0;
       Check(collection.Get("VKCTIME", &textLength, nullptr, &binaryLength, nullptr) == 0);
@@ -128,10 +146,6 @@ std::vector<Value> RoundTrip(const std::vector<Value>& values, size_t* copySize)
   return Walk(*reopened, *copySize);
 }
 
-uint32_t Load32(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
 // Sets the CRC of the result image at offset to what its bytes give, where its length allows, so
 // the records behind a mutated header are read too.
 void Reseal(std::vector<uint8_t>& bytes, uint64_t offset) {
@@ -145,8 +159,7 @@ void Reseal(std::vector<uint8_t>& bytes, uint64_t offset) {
 
 std::vector<uint8_t> Resealed(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
-  static const uint8_t kLibraryMagic[8] = {'V', 'E', 'S', 'K', 'L', 'I', 'B', 0x1A};
-  if (size >= 12 && std::memcmp(data, kLibraryMagic, 8) == 0) {
+  if (IsLibrary(data, size)) {
     uint32_t count = Load32(data + 8);
     for (uint64_t i = 0; i < count && i < kMaxEntries && 16 + 4 * i <= size; ++i)
       Reseal(bytes, Load32(data + 12 + 4 * i));
@@ -160,7 +173,8 @@ void Exercise(const uint8_t* data, size_t size) {
   // The ".vkl" name makes OpenCollection try the library first and the result file after it.
   WriteInput(inputPath, data, size);
 
-  if (std::unique_ptr<I_VeskCollection> any(vesk::OpenCollection(inputPath)); any) WalkEveryEntry(*any, size);
+  if (std::unique_ptr<I_VeskCollection> any(vesk::OpenCollection(inputPath)); any)
+    WalkEveryEntry(*any, data, size);
 
   vesk::VeskDiskCollection file;
   if (file.Open(inputPath)) {

@@ -33,6 +33,7 @@ TVeskMain::TVeskMain() {
   connect(BtnRunTest, &QPushButton::clicked, this, &TVeskMain::BtnRunTestClick);
   connect(btUpdates, &QPushButton::clicked, this, &TVeskMain::btUpdatesClick);
   connect(btHelp, &QPushButton::clicked, this, &TVeskMain::btHelpClick);
+  connect(btGraph, &QPushButton::clicked, this, &TVeskMain::btGraphClick);
 }
 
 void TVeskMain::BtnRefreshClick() {

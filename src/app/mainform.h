@@ -60,6 +60,8 @@ class TVeskMain : public QDialog, public Ui::TVeskMain {
   bool RunBenchmarkStep(I_Benchmark* benchmark, I_VeskDevice* drive, I_VeskEventLog* eventLog,
                         const char* name, TRunTestForm::Step step);
   void ShowLastResult();
+  // A stored result picked in the result browser, shown in the chart window (viewresult.cpp).
+  void btGraphClick();
   // The zone size of the full test on a drive of capacity bytes.
   static uint32_t FullTestZoneBytes(uint64_t capacity);
 

@@ -15,6 +15,7 @@
 #include "net/frmupload.h"
 #include "platform/textfile.h"
 #include "views/dialogs.h"
+#include "views/driveselect.h"
 #include "views/upddetails.h"
 #include "views/veskchart.h"
 
@@ -59,6 +60,7 @@ void CreateWindows() {
   RunTestForm = new TRunTestForm;
   VeskChart = new TVeskChart;
   RunCreationHandler([] { VeskChart->FormCreate(); });
+  VeskSelect = new TVeskSelect;
   updateDetails = new TupdateDetails;
   formUpload = new TformUpload;
 }
@@ -72,6 +74,7 @@ void Destroy(Window*& window) {
 void DestroyWindows() {
   Destroy(formUpload);
   Destroy(updateDetails);
+  Destroy(VeskSelect);
   Destroy(VeskChart);
   Destroy(RunTestForm);
   Destroy(frmLicense);

@@ -11,6 +11,7 @@
 
 #include "app/mainform.h"
 #include "app/runtest.h"
+#include "app/viewresult.h"
 #include "bench/threadframe.h"
 #include "drive/drivedescription.h"
 #include "drive/eventlog.h"
@@ -23,7 +24,6 @@
 #include "results/collection.h"
 #include "results/resultkeys.h"
 #include "views/dialogs.h"
-#include "views/veskchart.h"
 
 namespace vesk {
 namespace {
@@ -299,15 +299,7 @@ bool TVeskMain::RunBenchmarkStep(I_Benchmark* benchmark, I_VeskDevice* drive, I_
 }
 
 void TVeskMain::ShowLastResult() {
-  VeskChart->SetUploadAllowed(rbLong->isChecked());
-  VeskChart->SetUploadEnabled(true);
-  VeskChart->SetSaveEnabled(true);
-  VeskChart->ClearCharts(true);
-  VeskChart->AddResult(OpenCollection(kResultFile));
-  VeskChart->done = false;
-  VeskChart->show();
-  while (!VeskChart->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  VeskChart->hide();
+  ShowInChartWindow(OpenCollection(kResultFile), {rbLong->isChecked(), true, true});
 }
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #include "net/sendbenchemail.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,7 +26,7 @@ const char* const kRunLogs[] = {"veskinit.log", "vesktest.log"};
 // missing one fails the send before anything reaches the server. curl reads it while it sends.
 class Attachment {
  public:
-  explicit Attachment(const std::string& path) : path_(path), fd_(OpenRegularForReading(path.c_str())) {
+  explicit Attachment(const std::string& path) : path_(path), fd_(OpenRegularFile(path.c_str(), O_RDONLY)) {
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
   }
   ~Attachment() { close(fd_); }

@@ -1,5 +1,6 @@
 #include "net/updateindex.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -50,7 +51,7 @@ std::string WebFolderUrl(const std::string& server, const std::string& name) {
 }
 
 bool LibraryPresent(const std::string& name) {
-  int fd = OpenRegularForReading(name.c_str());
+  int fd = OpenRegularFile(name.c_str(), O_RDONLY);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -58,7 +59,7 @@ bool LibraryPresent(const std::string& name) {
 
 bool UpdateIndex::Open(const char* path) {
   Close();
-  int fd = OpenRegularForReading(path);
+  int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return false;
   file_ = fdopen(fd, "rb");
   if (!file_) close(fd);

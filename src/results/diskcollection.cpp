@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/regularfile.h"
 #include "platform/tempfile.h"
 #include "results/filecrc.h"
 #include "results/fileio.h"
@@ -52,7 +53,7 @@ int VeskDiskCollection::Open(const char* path) {
   Close();
   writeMode_ = false;
   if (path == nullptr) return 0;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return 0;
   struct stat status;
   uint64_t end = 0;

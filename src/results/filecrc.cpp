@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "results/fileio.h"
 
@@ -11,6 +12,8 @@ namespace vesk {
 namespace {
 
 constexpr uint32_t kChunkSize = 4096;
+
+std::atomic<uint64_t> bytesRead{0};
 
 class VeskFileCRC : public I_VeskFileCRC {
  public:
@@ -21,7 +24,9 @@ class VeskFileCRC : public I_VeskFileCRC {
     while (byteCount > 0) {
       uint32_t want = std::min(byteCount, kChunkSize);
       // A short read is a failed check, not a CRC over fewer bytes.
-      if (ReadFromCurrent(fd, chunk, want) != want) {
+      size_t got = ReadFromCurrent(fd, chunk, want);
+      bytesRead.fetch_add(got, std::memory_order_relaxed);
+      if (got != want) {
         complete = false;
         break;
       }
@@ -38,6 +43,10 @@ class VeskFileCRC : public I_VeskFileCRC {
 };
 
 }  // namespace
+
+uint64_t FileCrcBytesRead() {
+  return bytesRead.load(std::memory_order_relaxed);
+}
 
 I_VeskFileCRC* NewFileCRC() {
   return new VeskFileCRC;

@@ -16,4 +16,7 @@ class I_VeskFileCRC {
 
 I_VeskFileCRC* NewFileCRC();
 
+// Bytes that CrcOfFile has read in this process so far: what checking stored results has cost.
+uint64_t FileCrcBytesRead();
+
 }  // namespace vesk

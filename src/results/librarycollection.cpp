@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
+#include "platform/regularfile.h"
 #include "results/fileio.h"
 
 namespace vesk {
@@ -24,7 +26,7 @@ VeskLibraryCollection::~VeskLibraryCollection() {
 int VeskLibraryCollection::Open(const char* path) {
   Close();
   if (path == nullptr) return 0;
-  fd_ = open(path, O_RDONLY | O_CLOEXEC);
+  fd_ = OpenRegularFile(path, O_RDONLY);
   if (fd_ < 0) return 0;
   struct stat status;
   uint8_t head[kOffsetTableStart];
@@ -47,7 +49,24 @@ int VeskLibraryCollection::Select(uint32_t index) {
   if (!ReadAt(fd_, kOffsetTableStart + 4 * uint64_t(index), field, sizeof field)) return 0;
   uint64_t offset = LoadU32(field);
   uint64_t end = 0;
-  if (!VerifyResultImage(fd_, offset, fileSize_, entryHeader_, &end)) return 0;
+  if (!ReadResultHeader(fd_, offset, fileSize_, entryHeader_, &end)) return 0;
+  if (offset < kOffsetTableStart + 4 * uint64_t(count_)) return 0;
+
+  // The checked entry whose start lies nearest before this entry's end is the only one that can
+  // overlap it.
+  auto next = checked_.lower_bound(end);
+  if (next != checked_.begin()) {
+    auto before = std::prev(next);
+    if (before->second.end > offset) {
+      bool sameSlot = before->first == offset && before->second.end == end && before->second.index == index;
+      if (!sameSlot || !before->second.passed) return 0;
+      reader_.Attach(fd_, offset, end);
+      return 1;
+    }
+  }
+  bool passed = ResultCrcMatches(fd_, offset, entryHeader_);
+  checked_.emplace(offset, CheckedEntry{end, index, passed});
+  if (!passed) return 0;
   reader_.Attach(fd_, offset, end);
   return 1;
 }
@@ -67,6 +86,7 @@ int VeskLibraryCollection::NextKey(char* key) {
 
 int VeskLibraryCollection::Close() {
   reader_.Detach();
+  checked_.clear();
   count_ = 0;
   fileSize_ = 0;
   if (fd_ < 0) return 0;

@@ -11,20 +11,32 @@
 
 namespace vesk {
 
-bool VerifyResultImage(int fd, uint64_t offset, uint64_t fileSize, uint8_t (&header)[kResultHeaderSize],
-                       uint64_t* end) {
+bool ReadResultHeader(int fd, uint64_t offset, uint64_t fileSize, uint8_t (&header)[kResultHeaderSize],
+                      uint64_t* end) {
   if (offset > fileSize || fileSize - offset < kResultHeaderSize) return false;
   if (!ReadAt(fd, offset, header, kResultHeaderSize)) return false;
   if (std::memcmp(header, kResultMagic, sizeof kResultMagic) != 0) return false;
   // An unsealed image has length 0; a length beyond the file would leave part of it unchecked.
   uint32_t length = LoadU32(header + 12);
   if (length < kResultHeaderSize || length > fileSize - offset) return false;
+  *end = offset + length;
+  return true;
+}
+
+bool ResultCrcMatches(int fd, uint64_t offset, const uint8_t (&header)[kResultHeaderSize]) {
   if (lseek(fd, off_t(offset + kCrcCoverStart), SEEK_SET) < 0) return false;
   std::unique_ptr<I_VeskFileCRC> crc(NewFileCRC());
   bool complete = false;
-  uint32_t value = crc->CrcOfFile(fd, length - kCrcCoverStart, &complete);
-  if (!complete || value != LoadU32(header + 8)) return false;
-  *end = offset + length;
+  uint32_t value = crc->CrcOfFile(fd, LoadU32(header + 12) - kCrcCoverStart, &complete);
+  return complete && value == LoadU32(header + 8);
+}
+
+bool VerifyResultImage(int fd, uint64_t offset, uint64_t fileSize, uint8_t (&header)[kResultHeaderSize],
+                       uint64_t* end) {
+  uint64_t imageEnd = 0;
+  if (!ReadResultHeader(fd, offset, fileSize, header, &imageEnd) || !ResultCrcMatches(fd, offset, header))
+    return false;
+  *end = imageEnd;
   return true;
 }
 

@@ -21,6 +21,10 @@ inline constexpr uint32_t kMaxKeyLength = 128;
 // 16 bytes and end the offset behind its last byte.
 bool VerifyResultImage(int fd, uint64_t offset, uint64_t fileSize, uint8_t (&header)[kResultHeaderSize],
                        uint64_t* end);
+// The two steps of that check: the header alone (reads 16 bytes), then the CRC over the image.
+bool ReadResultHeader(int fd, uint64_t offset, uint64_t fileSize, uint8_t (&header)[kResultHeaderSize],
+                      uint64_t* end);
+bool ResultCrcMatches(int fd, uint64_t offset, const uint8_t (&header)[kResultHeaderSize]);
 
 // Reads the records of one verified image: the record scan of Get and the key iteration. Every
 // read stays within the image; a record that is malformed or leaves the image ends the scan.

@@ -95,6 +95,13 @@ std::string StoredDriveName(I_VeskCollection* result) {
   return name;
 }
 
+uint64_t MeanReadRate(I_VeskCollection* result) {
+  BenchmarkPtr read = EmptyDiskRw();
+  if (!read) return 0;
+  read->Load(result, kReadKey);
+  return MeanZoneRate(read.get());
+}
+
 PositionUnit ChoosePositionUnit(HeldResults results) {
   uint64_t maxPosition = 0;
   for (I_VeskCollection* result : results) maxPosition = std::max(maxPosition, MaxReadPosition(result));
@@ -173,12 +180,7 @@ std::vector<InfoLine> BuildInfoLines(HeldResults results) {
     }
     lines.push_back(Plain(Format("  CPU 使用率: %1.0f%% (+/- 2%%)", double((cpu + 5) / 10))));
 
-    uint64_t readRate = 0;
-    if (BenchmarkPtr read = EmptyDiskRw()) {
-      read->Load(result, kReadKey);
-      readRate = MeanZoneRate(read.get());
-    }
-    lines.push_back(Plain(Format("  平均读取速度: %1.1f MB/s", readRate * 1e-6)));
+    lines.push_back(Plain(Format("  平均读取速度: %1.1f MB/s", MeanReadRate(result) * 1e-6)));
 
     BenchmarkPtr write = EmptyDiskRw();
     if (write && write->Load(result, kWriteKey))

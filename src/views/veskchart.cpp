@@ -19,6 +19,7 @@
 #include "results/stored/storeddisk.h"
 #include "vesk_config.h"
 #include "views/chartaxis.h"
+#include "views/driveselect.h"
 #include "views/formstyle.h"
 #include "views/qtext.h"
 #include "views/upddetails.h"
@@ -82,6 +83,7 @@ TVeskChart::TVeskChart() {
 
   connect(btDone, &QPushButton::clicked, this, &TVeskChart::btDoneClick);
   connect(btSave, &QPushButton::clicked, this, &TVeskChart::btSaveClick);
+  connect(btCompare, &QPushButton::clicked, this, &TVeskChart::btCompareClick);
   connect(btUpload, &QPushButton::clicked, this, &TVeskChart::btUploadClick);
   ClearCharts(false);
 }
@@ -110,6 +112,17 @@ void TVeskChart::btSaveClick() {
     }
   }
   CloseLog();
+}
+
+void TVeskChart::btCompareClick() {
+  if (!VeskSelect) return;
+  VeskSelect->exec();
+  // A browser closed without a usable result leaves the shown results as they are.
+  I_VeskCollection* picked = VeskSelect->OpenSelectedResult();
+  if (!picked) return;
+  for (int j = resultCount - 1; j >= 1; --j) results[j].reset();
+  resultCount = std::min(resultCount, 1);
+  AddResult(picked);
 }
 
 // Escape and the window manager's close act as the done button; the caller hides the window.

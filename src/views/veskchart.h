@@ -47,6 +47,9 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
   void btDoneClick();
   // Saves the first held result with the user's details (the details window in save mode).
   void btSaveClick();
+  // Compares the first held result with one picked in the result browser, in place of any result
+  // compared before.
+  void btCompareClick();
 
   // The result upload (resultupload.cpp) and where it mails (tests point them at a local sink).
   void btUploadClick();

@@ -128,6 +128,37 @@ std::vector<uint8_t> LibraryBytes(const std::vector<std::vector<uint8_t>>& image
   return Library(images);
 }
 
+bool WriteSampleResultFolder() {
+  ResultFixture details;
+  details.Named("USB Stick")
+      .WithDrive({512, 1953125, 7})
+      .WithNumber(kUserBusKey, 10)
+      .WithNumber(kUserRpmKey, 7200)
+      .WithText(kUserProcessorKey, kSampleProcessor)
+      .WithText(kUserControllerKey, kSampleController)
+      .WithText(kUserSystemKey, kSampleSystem)
+      .WithText(kUserNotesKey, "")
+      .With(kReadKey, ZoneBlock({{0, 21 * kMB}, {500000000, 19 * kMB}}));
+  ResultFixture first;
+  first.Named("WDC WD10EZEX")
+      .WithDrive({512, 1953126, 11})
+      .WithNumber(kUserRpmKey, 5400)
+      .WithTime(1650000000);
+  std::vector<uint8_t> damaged = ResultFixture().Named("damaged").Image();
+  damaged.back() ^= 1;
+  ResultFixture third;
+  third.Named("ST1000DM003").WithDrive({512, 0, 3}).WithTime(1690000000);
+  return ResultFixture().Write("temp.vkr") &&
+         ResultFixture()
+             .Named("Old Disk")
+             .WithoutDrive()
+             .Without(kReadKey)
+             .WithTime(1600000000)
+             .Write("nodrive.vkc") &&
+         details.Write("details.vkc") &&
+         WriteBytes("LIB.VKL", LibraryBytes({first.Image(), damaged, third.Image()}));
+}
+
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

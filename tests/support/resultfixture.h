@@ -50,6 +50,20 @@ class ResultFixture {
 
 // A result library of the images, in order behind the offset table.
 std::vector<uint8_t> LibraryBytes(const std::vector<std::vector<uint8_t>>& images);
+// A working folder of stored results as the result browser finds them, written into the working
+// directory (false when a file failed):
+//   "temp.vkr"     the default result;
+//   "nodrive.vkc"  "Old Disk" without description records or read data, tested at 1600000000;
+//   "details.vkc"  "USB Stick" of exactly 1,000,000,000 bytes on USB 1.1, saved with the user's
+//                  details: bus 10 ("VKCUSRBUS"), 7200 rpm, processor, controller, two lines of
+//                  system data ending in a line break, no notes;
+//   "LIB.VKL"      three entries: "WDC WD10EZEX" one sector above 1 GB on bus 11 at 5400 rpm, a
+//                  damaged one, and "ST1000DM003" on ATA without a medium.
+inline constexpr const char* kSampleProcessor = "Intel Core i5-4590";
+inline constexpr const char* kSampleController = "Intel 82801 SATA AHCI";
+inline constexpr const char* kSampleSystem = "Debian 12\r\nLinux 6.1\r\n";
+bool WriteSampleResultFolder();
+
 // Writes bytes as a new file at path; false when that failed.
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
