@@ -31,6 +31,7 @@ TVeskMain::TVeskMain() {
   connect(cbDevice, &QComboBox::activated, this, &TVeskMain::cbDeviceChange);
   connect(BtnRefresh, &QPushButton::clicked, this, &TVeskMain::BtnRefreshClick);
   connect(BtnRunTest, &QPushButton::clicked, this, &TVeskMain::BtnRunTestClick);
+  connect(btUpdates, &QPushButton::clicked, this, &TVeskMain::btUpdatesClick);
   connect(btHelp, &QPushButton::clicked, this, &TVeskMain::btHelpClick);
   connect(btGraph, &QPushButton::clicked, this, &TVeskMain::btGraphClick);
 }

@@ -9,7 +9,9 @@
 #include "app/benchmarkfactories.h"
 #include "app/runtest.h"
 #include "drive/hardwarequery.h"
+#include "net/httpget.h"
 #include "ui_mainform.h"
+#include "vesk_config.h"
 
 namespace vesk {
 
@@ -65,6 +67,14 @@ class TVeskMain : public QDialog, public Ui::TVeskMain {
 
   // Where the run gets its benchmarks (tests give it fakes).
   BenchmarkFactories newBenchmark;
+
+  // The update check (updatecheck.cpp): fetches file name of the web folder into the working
+  // directory while the wait window shows waitText (or "下载文件: " and the name).
+  void btUpdatesClick();
+  bool DownloadFile(const char* name, const char* waitText);
+  // The host of the web folder and the downloader of the check (tests point them at a local server).
+  std::string webServer = VESK_WEB_SERVER;
+  std::function<I_VeskHttpGet*()> newHttpGet = [] { return NewHttpGet(); };
 
  protected:
   void closeEvent(QCloseEvent* event) override;

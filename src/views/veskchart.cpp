@@ -91,6 +91,7 @@ TVeskChart::TVeskChart() {
   connect(btDone, &QPushButton::clicked, this, &TVeskChart::btDoneClick);
   connect(btSave, &QPushButton::clicked, this, &TVeskChart::btSaveClick);
   connect(btCompare, &QPushButton::clicked, this, &TVeskChart::btCompareClick);
+  connect(btUpload, &QPushButton::clicked, this, &TVeskChart::btUploadClick);
   ClearCharts(false);
 }
 

@@ -3,10 +3,14 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "net/sendbenchemail.h"
 #include "ui_veskchart.h"
+#include "vesk_config.h"
 #include "views/chartdata.h"
 
 class QCategoryAxis;
@@ -46,6 +50,14 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
   // Compares the first held result with one picked in the result browser, in place of any result
   // compared before.
   void btCompareClick();
+
+  // The result upload (resultupload.cpp) and where it mails (tests point them at a local sink).
+  void btUploadClick();
+  std::string mailServer = VESK_MAIL_SERVER;
+  std::string resultsMailbox = VESK_RESULTS_MAILBOX;
+  std::function<I_VeskSendBenchEmail*()> newSendBenchEmail = [this] {
+    return NewSendBenchEmail(mailServer.c_str());
+  };
 
   int ResultCount() const { return resultCount; }
   I_VeskCollection* Result(int index) const { return results[index].get(); }

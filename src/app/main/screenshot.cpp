@@ -19,12 +19,14 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "app/startup.h"
+#include "net/frmupload.h"
 #include "platform/drivecatalogue.h"
 #include "results/collection.h"
 #include "support/recordeddrive.h"
 #include "support/resultblocks.h"
 #include "support/resultfixture.h"
 #include "views/driveselect.h"
+#include "views/qtext.h"
 #include "views/upddetails.h"
 #include "views/veskchart.h"
 
@@ -156,6 +158,9 @@ void SaveWindows() {
   SaveBrowser();
   SaveDetails(false, "details.png");
   SaveDetails(true, "details-upload.png");
+  vesk::formUpload->ShowWaitText(vesk::FromCp936("正在检查新的基准数据和 Vesk 更新。"));
+  Save(vesk::formUpload, "wait.png");
+  vesk::formUpload->hide();
   vesk::VeskMain->close();
 }
 

@@ -1,0 +1,111 @@
+#include "net/httpget.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "net/transferworker.h"
+#include "platform/tempfile.h"
+
+namespace vesk {
+namespace {
+
+// The file a download writes: a temporary file beside the target until Commit renames it over the
+// target, so an interrupted download never leaves part of a file under the target's name.
+class DownloadTarget {
+ public:
+  explicit DownloadTarget(const std::string& path) : path_(path) {
+    fd_ = CreateTemporaryBeside(path, &temporary_);
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
+  }
+  ~DownloadTarget() {
+    if (fd_ >= 0) close(fd_);
+    if (!committed_) unlink(temporary_.c_str());
+  }
+  DownloadTarget(const DownloadTarget&) = delete;
+  DownloadTarget& operator=(const DownloadTarget&) = delete;
+
+  bool Write(const char* data, size_t size) {
+    while (size > 0) {
+      ssize_t written = write(fd_, data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      data += written;
+      size -= size_t(written);
+    }
+    return true;
+  }
+
+  void Commit() {
+    if (fsync(fd_) != 0) Fail();
+    int closed = close(fd_);
+    fd_ = -1;
+    if (closed != 0 || rename(temporary_.c_str(), path_.c_str()) != 0) Fail();
+    committed_ = true;
+  }
+
+ private:
+  [[noreturn]] void Fail() { throw std::system_error(errno, std::generic_category(), path_); }
+
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* target) {
+  return static_cast<DownloadTarget*>(target)->Write(data, size * count) ? size * count : 0;
+}
+
+class VeskHttpGet final : public I_VeskHttpGet {
+ public:
+  explicit VeskHttpGet(const TransferLimits& limits) : limits_(limits) {}
+
+  void Get(const char* url, const char* localPath) override {
+    url_ = url;
+    localPath_ = localPath;
+    worker_.Start([this] { return HttpGetStartThread(); });
+  }
+  int IsDone() override { return worker_.IsDone(); }
+  int Succeeded() override { return worker_.Succeeded(); }
+
+ private:
+  bool HttpGetStartThread() {
+    return LoggedOnFailure("HttpGetStartThread", [this] { return doGet(); });
+  }
+
+  bool doGet() {
+    CurlTransfer transfer(url_, limits_);
+    // Made before the request: when it cannot be made, no request is sent.
+    DownloadTarget target(localPath_);
+    bool ok = LoggedOnFailure("doGet", [&] {
+      curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, WriteBody);
+      curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &target);
+      transfer.Perform();
+      long status = 0;
+      curl_easy_getinfo(transfer.handle(), CURLINFO_RESPONSE_CODE, &status);
+      if (status < 200 || status > 299) throw NetworkError("HTTP status " + std::to_string(status));
+      target.Commit();
+      return true;
+    });
+    if (!ok) unlink(localPath_.c_str());
+    return ok;
+  }
+
+  TransferLimits limits_;
+  std::string url_;
+  std::string localPath_;
+  TransferWorker worker_;
+};
+
+}  // namespace
+
+I_VeskHttpGet* NewHttpGet(const TransferLimits& limits) {
+  InitCurlOnce();
+  return new VeskHttpGet(limits);
+}
+
+}  // namespace vesk

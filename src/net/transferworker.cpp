@@ -1,0 +1,43 @@
+#include "net/transferworker.h"
+
+#include <exception>
+
+#include "bench/threadframe.h"
+#include "drive/runlog.h"
+#include "platform/systemfault.h"
+
+namespace vesk {
+
+void TransferWorker::Start(std::function<bool()> job) {
+  job_ = std::move(job);
+  done_.store(0, std::memory_order_release);
+  succeeded_.store(0, std::memory_order_release);
+  thread_ = StartThread(&TransferWorker::Run, this);
+  if (!thread_.Started()) Finish(false);
+}
+
+int TransferWorker::Run(void* self) {
+  auto* worker = static_cast<TransferWorker*>(self);
+  worker->Finish(worker->job_());
+  return 0;
+}
+
+void TransferWorker::Finish(bool succeeded) {
+  succeeded_.store(succeeded ? 1 : 0, std::memory_order_release);
+  done_.store(1, std::memory_order_release);
+}
+
+bool LoggedOnFailure(const char* where, const std::function<bool()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& exception) {
+    LogException(where, exception);
+  } catch (const SystemFault& fault) {
+    LogSehException(where, fault.code);
+  } catch (...) {
+    LogSehException(where, kForeignExceptionCode);
+  }
+  return false;
+}
+
+}  // namespace vesk
