@@ -86,8 +86,9 @@ class CheckWatcher : public QObject, public testing::FakeDialogs {
 class UpdateCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The program file "vesk" is this test program, which carries the program's version block.
-    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), kProgramFile);
+    // The program file "vesk" is a copy of this test program, which carries the program's version
+    // block (a link would not do: the version lookup never follows one).
+    std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), kProgramFile);
     version = GetFileVersionString(kProgramFile);
     ASSERT_EQ(version, VESK_VERSION_TEXT);
     main.webServer = server.Host();
