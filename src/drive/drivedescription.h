@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vesk {
 
@@ -19,5 +20,9 @@ inline constexpr uint32_t kDriveDescriptionBufferSize = 2048;
 // The one-line drive text of the drive list, the test run and the CSV export: at most 1943 bytes
 // (mount points of up to 1023 bytes, a description of up to 899), so the 2048-byte buffer holds it.
 void FormatDriveDescription(I_VeskDevice* drive, char* output);
+
+// A capacity as the drive text and the result browser show it: "%1.1fGB" above 10^9 bytes,
+// "%1.1fMB" above one byte, otherwise "无介质".
+std::string CapacityText(uint64_t bytes);
 
 }  // namespace vesk

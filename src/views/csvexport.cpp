@@ -13,6 +13,7 @@
 #include "results/collection.h"
 #include "results/resultkeys.h"
 #include "views/resultnames.h"
+#include "views/storedtext.h"
 
 namespace vesk {
 
@@ -38,16 +39,6 @@ I_Benchmark* EmptyBenchmarkFor(const std::string& key) {
   if (key == kAccessKey) return NewRAccessBenchmark(0, 0);
   if (key == kReadKey || key == kWriteKey) return NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0);
   return nullptr;
-}
-
-std::string ParameterLine(I_VeskCollection* source, const char* key) {
-  std::string text(kParameterLineBytes + 1, '\0');
-  uint32_t textLength = kParameterLineBytes;
-  uint32_t binaryLength = 0;
-  if (!source->Get(key, &textLength, text.data(), &binaryLength, nullptr)) return {};
-  text.resize(std::char_traits<char>::length(text.c_str()));
-  text.resize(Cp936PrefixLength(text, kParameterLineBytes));
-  return text;
 }
 
 std::string Row(I_Benchmark* benchmark, uint32_t index) {
@@ -84,7 +75,7 @@ std::string Rows(I_Benchmark* benchmark, const std::string& key) {
 void WriteCsvSection(TextFile& file, I_VeskCollection* source, const char* key, const char* title) {
   std::unique_ptr<I_Benchmark> benchmark(EmptyBenchmarkFor(key));
   if (!benchmark) return;
-  const std::string parameters = ParameterLine(source, key);
+  const std::string parameters = StoredText(source, key, kParameterLineBytes + 1);
   if (benchmark->Load(source, key))
     file.Write(std::string(title) + "\n" + parameters + "\nMAX,MIN,AVERAGE,MEDIAN,STDDEV,POSITION\n" +
                Rows(benchmark.get(), key));

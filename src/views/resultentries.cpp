@@ -16,6 +16,7 @@
 #include "results/resultkeys.h"
 #include "results/stored/storeddisk.h"
 #include "views/chartdata.h"
+#include "views/storedtext.h"
 
 namespace vesk {
 
@@ -38,17 +39,6 @@ bool StoredNumber(I_VeskCollection* result, const char* key, uint32_t* value) {
   if (!result->Get(key, &noText, nullptr, &length, bytes)) return false;
   *value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
   return true;
-}
-
-// The text of key within limit bytes and its terminating zero: a longer text is cut, never inside
-// a character. Empty when the key is missing.
-std::string StoredText(I_VeskCollection* result, const char* key, uint32_t limit) {
-  std::vector<char> buffer(limit, 0);
-  uint32_t length = limit - 1, noBinary = 0;
-  if (!result->Get(key, &length, buffer.data(), &noBinary, nullptr)) return {};
-  std::string text(buffer.data(), strnlen(buffer.data(), limit - 1));
-  text.resize(Cp936PrefixLength(text, text.size()));
-  return text;
 }
 
 // Appends the lines of the key's stored text, then an empty line. Every line break in the text ends
@@ -120,13 +110,6 @@ std::string Format(const char* format, Args... args) {
   char text[64];
   std::snprintf(text, sizeof text, format, args...);
   return text;
-}
-
-std::string CapacityText(uint64_t capacity) {
-  const double bytes = double(capacity);
-  if (bytes > 1e9) return Format("%1.1fGB", bytes * 1e-9);
-  if (bytes > 1) return Format("%1.1fMB", bytes * 1e-6);
-  return "无介质";
 }
 
 std::string DateText(int32_t testTime) {
