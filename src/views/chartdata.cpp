@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
-#include <string_view>
 
 #include "bench/benchmark.h"
-#include "platform/codec.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
+#include "views/storedtext.h"
 
 namespace vesk {
 namespace {
@@ -90,13 +88,7 @@ InfoLine Plain(std::string text) {
 }  // namespace
 
 std::string StoredDriveName(I_VeskCollection* result) {
-  // One byte beyond the bound shows whether the cut falls inside a double-byte character.
-  char name[kDriveNameBytes + 2] = {};
-  uint32_t textLength = kDriveNameBytes + 1;
-  uint32_t binaryLength = 0;
-  result->Get(kDriveIdKey, &textLength, name, &binaryLength, nullptr);
-  const std::string_view text(name, strnlen(name, kDriveNameBytes + 1));
-  return std::string(text.substr(0, Cp936PrefixLength(text, kDriveNameBytes)));
+  return StoredText(result, kDriveIdKey, kDriveNameBytes + 1);
 }
 
 uint64_t MeanReadRate(I_VeskCollection* result) {
