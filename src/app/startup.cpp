@@ -13,7 +13,9 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "drive/runlog.h"
+#include "drive/version.h"
 #include "net/frmupload.h"
+#include "net/updateindex.h"
 #include "platform/folderlock.h"
 #include "platform/tempfile.h"
 #include "platform/textfile.h"
@@ -95,6 +97,15 @@ void RethrowEscaped(VeskApplication& application) {
     throw EscapedException{*message};
 }
 
+// What copies that are gone left in the folder: their temporary files, and the local update index of
+// a check that was killed while it ran.
+void RemoveLeftovers(int folderFd) {
+  RemoveLeftoverTemporaries(folderFd);
+  std::string indexName;
+  if (UpdateIndexName(GetFileVersionString(kProgramFile), &indexName))
+    RemoveLeftoverFile(folderFd, indexName.c_str());
+}
+
 }  // namespace
 
 int StartUp(VeskApplication& application, TextFile& trace, I_StartupEnvironment& environment) {
@@ -142,7 +153,7 @@ int StartInWorkingFolder(VeskApplication& application, I_StartupEnvironment& env
   FolderLock folder;
   FolderLock::Result held = folder.Take(".");
   if (held == FolderLock::Result::kHeldElsewhere) return Refuse(kRefusalSecondCopy);
-  if (held == FolderLock::Result::kHeld) RemoveLeftoverTemporaries(folder.Descriptor());
+  if (held == FolderLock::Result::kHeld) RemoveLeftovers(folder.Descriptor());
   TextFile trace;
   if (!trace.Open(kTraceFileName, TextFile::Mode::kTruncate)) LogFileError(kTraceFileName, trace.error());
   return StartUp(application, trace, environment);

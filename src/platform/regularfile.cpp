@@ -22,12 +22,14 @@ int Refuse(int fd, int error) {
 
 int OpenRegularFile(const char* path, int flags, mode_t mode) {
   const bool truncate = (flags & O_TRUNC) != 0;
+  const bool writes = (flags & O_ACCMODE) != O_RDONLY || truncate;
   int fd = open(path, (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   struct stat status;
   if (fstat(fd, &status) != 0) return Refuse(fd, errno);
   if (S_ISDIR(status.st_mode)) return Refuse(fd, EISDIR);
   if (!S_ISREG(status.st_mode)) return Refuse(fd, ENXIO);
+  if (writes && status.st_nlink > 1) return Refuse(fd, EMLINK);
   if (truncate && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
   return fd;
 }

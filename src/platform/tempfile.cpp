@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -23,6 +22,7 @@ namespace {
 constexpr int kAttempts = 100;
 constexpr std::string_view kPrefix = ".vesk-";
 constexpr std::string_view kSuffix = ".tmp";
+constexpr size_t kRandomDigits = 16;
 
 std::atomic<uint64_t> fallbackCounter{0};
 
@@ -40,26 +40,34 @@ uint64_t RandomPart() {
   return (uint64_t(now.tv_nsec) << 20) ^ uint64_t(now.tv_sec) ^ (fallbackCounter++ << 44);
 }
 
-bool AllOf(std::string_view text, int (*kind)(int)) {
-  if (text.empty()) return false;
+bool AllOf(std::string_view text, bool (*kind)(char)) {
   for (char c : text)
-    if (!kind(static_cast<unsigned char>(c))) return false;
+    if (!kind(c)) return false;
   return true;
 }
 
-// The process id in a name of CreateTemporaryBeside's pattern, 0 for any other name.
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsLowerHexDigit(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f');
+}
+
+// The process id in a name of exactly CreateTemporaryBeside's shape (".vesk-", the id in decimal
+// without leading zeros, "-", kRandomDigits lower-case hex digits, ".tmp"); 0 for any other name.
 pid_t ProcessOfTemporary(std::string_view name) {
-  if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
-      !name.ends_with(kSuffix))
+  if (name.size() < kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
     return 0;
   name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  size_t dash = name.find('-');
-  if (dash == std::string_view::npos) return 0;
-  std::string_view pid = name.substr(0, dash);
-  if (!AllOf(pid, isdigit) || !AllOf(name.substr(dash + 1), isxdigit) || pid.size() > 9) return 0;
+  if (name.size() < kRandomDigits + 2) return 0;
+  const std::string_view pid = name.substr(0, name.size() - kRandomDigits - 1);
+  const std::string_view random = name.substr(pid.size());
+  if (random[0] != '-' || !AllOf(random.substr(1), IsLowerHexDigit)) return 0;
+  if (pid.size() > 9 || pid[0] == '0' || !AllOf(pid, IsDigit)) return 0;
   long value = 0;
   for (char c : pid) value = value * 10 + (c - '0');
-  return value > 0 && value <= INT_MAX ? pid_t(value) : 0;
+  return value <= INT_MAX ? pid_t(value) : 0;
 }
 
 bool ProcessGone(pid_t pid) {
@@ -71,7 +79,7 @@ bool ProcessGone(pid_t pid) {
 int CreateTemporaryBeside(const std::string& path, std::string* temporaryPath) {
   const std::string folder = FolderOf(path);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    char random[17];
+    char random[kRandomDigits + 1];
     std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(RandomPart()));
     std::string name =
         folder + std::string(kPrefix) + std::to_string(getpid()) + "-" + random + std::string(kSuffix);
@@ -97,13 +105,16 @@ void RemoveLeftoverTemporaries(int folderFd) {
   }
   while (dirent* entry = readdir(folder)) {
     pid_t pid = ProcessOfTemporary(entry->d_name);
-    if (pid == 0 || !ProcessGone(pid)) continue;
-    struct stat status {};
-    if (fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) continue;
-    unlinkat(folderFd, entry->d_name, 0);
+    if (pid != 0 && ProcessGone(pid)) RemoveLeftoverFile(folderFd, entry->d_name);
   }
   closedir(folder);
+}
+
+bool RemoveLeftoverFile(int folderFd, const char* name) {
+  struct stat status {};
+  if (fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISREG(status.st_mode) || status.st_uid != geteuid()) return false;
+  return unlinkat(folderFd, name, 0) == 0;
 }
 
 }  // namespace vesk

@@ -15,8 +15,14 @@ int CreateTemporaryBeside(const std::string& path, std::string* temporaryPath);
 // Removes from the folder open as folderFd the temporary files that processes which are gone left
 // behind (a run killed between the start and the seal of a result file). Called at start-up, once
 // the folder is held against a second copy: this process has made none yet, so a name that carries
-// its own id is an earlier process's. Only names are removed: a link goes itself, never what it
-// points to; anything but a regular file or a link is left alone.
+// its own id is an earlier process's. Only names of exactly the shape above are looked at, and each
+// only as RemoveLeftoverFile removes it.
 void RemoveLeftoverTemporaries(int folderFd);
+
+// Removes name from the folder open as folderFd when it is a regular file owned by this process's
+// effective user, as every file the program makes there is; anything else, a symbolic link among
+// them, is left alone. Only the name goes: a hard link leaves the file's other names as they are.
+// Answers whether it was removed.
+bool RemoveLeftoverFile(int folderFd, const char* name);
 
 }  // namespace vesk

@@ -21,10 +21,12 @@ using testing::Planted;
 using testing::WorkingDirectory;
 
 // A file the program opens by its fixed name in the working folder, opened as the program opens
-// it; open answers whether the program treated the name as a file it cannot open or write.
+// it; open answers whether the program treated the name as a file it cannot open or write. Only
+// "license.rtf" is read, never written.
 struct FixedName {
   const char* name;
   std::function<bool(const char* name)> open;
+  bool written = true;
 };
 
 bool RunLogRefused(const char* name) {
@@ -64,7 +66,8 @@ const FixedName kFixedNames[] = {
          return std::string(error.what()) == "无法打开文件 license.rtf.";
        }
        return false;
-     }},
+     },
+     false},
 };
 
 TEST(PlantedFiles, EveryFixedNameRefusesWhatIsNotARegularFileAtOnce) {
@@ -83,6 +86,21 @@ TEST(PlantedFiles, EveryFixedNameRefusesWhatIsNotARegularFileAtOnce) {
       EXPECT_TRUE(refused);
       EXPECT_EQ(testing::KindAt(fixed.name), planted);
     }
+  }
+}
+
+// A hard link planted under a fixed name to a file outside the folder that the user cannot write:
+// every name the program writes refuses it, and the file keeps its bytes; the one it only reads
+// still loads.
+TEST(PlantedFiles, NoFixedNameWritesThroughAHardLink) {
+  for (const FixedName& fixed : kFixedNames) {
+    SCOPED_TRACE(fixed.name);
+    WorkingDirectory directory;
+    testing::OutsideFile outside;
+    std::string whyNot;
+    ASSERT_TRUE(outside.LinkAs(fixed.name, &whyNot)) << whyNot;
+    EXPECT_EQ(fixed.open(fixed.name), fixed.written);
+    EXPECT_TRUE(outside.Unchanged());
   }
 }
 

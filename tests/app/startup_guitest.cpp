@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,12 +14,16 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "drive/faketree.h"
+#include "drive/version.h"
 #include "net/frmupload.h"
+#include "net/updateindex.h"
 #include "platform/textfile.h"
 #include "support/fakedialogs.h"
 #include "support/fakedriveplatform.h"
+#include "support/plantedfiles.h"
 #include "support/processes.h"
 #include "support/workdir.h"
+#include "vesk_config.h"
 #include "views/driveselect.h"
 #include "views/upddetails.h"
 #include "views/veskchart.h"
@@ -163,10 +168,15 @@ TEST_F(StartUpTest, ExceptionInAHandlerEndsTheLoopThroughTheErrorPath) {
 }
 
 // A second copy on the working folder of a running one is refused before it touches any file there;
-// beside a copy running on another folder the program starts, and removes what a gone copy left.
+// beside a copy running on another folder the program starts, and removes what a gone copy left: a
+// temporary file, and the local update index of a check killed while it ran.
 TEST_F(StartUpTest, SecondCopyOnTheSameFolderIsRefused) {
+  // The program file "vesk" is a copy of this test program, which carries the program's version.
+  std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), kProgramFile);
+  std::string index;
+  ASSERT_TRUE(UpdateIndexName(VESK_VERSION_TEXT, &index));
   const std::string leftover = ".vesk-" + std::to_string(testing::GoneProcessId()) + "-0123456789abcdef.tmp";
-  WorkingDirectory::Write(leftover, "partial");
+  for (const std::string& name : {leftover, index}) WorkingDirectory::Write(name, "partial");
   {
     testing::FolderHolder running(directory.Path());
     ASSERT_TRUE(running.Held());
@@ -179,6 +189,7 @@ TEST_F(StartUpTest, SecondCopyOnTheSameFolderIsRefused) {
     EXPECT_FALSE(WorkingDirectory::Exists("init.log"));
     EXPECT_TRUE(WorkingDirectory::Exists("00000001.VKL"));
     EXPECT_TRUE(WorkingDirectory::Exists(leftover));
+    EXPECT_TRUE(WorkingDirectory::Exists(index));
   }
   dialogs.shown.clear();
   testing::FakeTree elsewhere;
@@ -189,6 +200,24 @@ TEST_F(StartUpTest, SecondCopyOnTheSameFolderIsRefused) {
   EXPECT_TRUE(seen.loopRan);
   EXPECT_EQ(WorkingDirectory::Read("init.log"), kFullTrace);
   EXPECT_FALSE(WorkingDirectory::Exists(leftover));
+  EXPECT_FALSE(WorkingDirectory::Exists(index));
+}
+
+// A user planted hard links to a file it cannot write under the trace's and the first run log's
+// names: the program starts as usual, names the two files it could not write, and writes nothing
+// through them.
+TEST_F(StartUpTest, LogNamesPlantedAsHardLinksAreNotWrittenThrough) {
+  testing::OutsideFile outside;
+  std::string whyNot;
+  for (const char* name : {"init.log", "veskinit.log"}) ASSERT_TRUE(outside.LinkAs(name, &whyNot)) << whyNot;
+  testing::StandardErrorCapture errors;
+  EXPECT_EQ(RunProgram({"Linux", 0, {1024, 768}}), 0);
+  const std::string lines = "\n" + errors.Text();
+  EXPECT_TRUE(seen.loopRan);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(outside.Unchanged());
+  for (const char* line : {"\ninit.log: Too many links\n", "\nveskinit.log: Too many links\n"})
+    EXPECT_NE(lines.find(line), std::string::npos) << lines;
 }
 
 }  // namespace

@@ -93,6 +93,48 @@ TEST(RegularFile, RegularFilesOpenAsAskedAndTruncateOnlyWhenAsked) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// A second name of a file the user cannot write, planted under one of the program's names: it may
+// be read, but nothing writes or empties the file through it.
+TEST(RegularFile, AFileOfMoreThanOneLinkOpensOnlyForReading) {
+  FakeTree tree;
+  tree.Write("outside.txt", "contents");
+  const std::string planted = tree.Path("planted.log");
+  ASSERT_EQ(link(tree.Path("outside.txt").c_str(), planted.c_str()), 0);
+  const struct {
+    const char* what;
+    int flags;
+    int error;  // 0: opens
+  } opens[] = {{"read", O_RDONLY, 0},
+               {"write", O_WRONLY, EMLINK},
+               {"read and write", O_RDWR | O_CREAT, EMLINK},
+               {"truncate only", O_TRUNC, EMLINK},
+               {"write and truncate", O_WRONLY | O_CREAT | O_TRUNC, EMLINK},
+               {"append", O_WRONLY | O_CREAT | O_APPEND, EMLINK}};
+  for (const auto& o : opens) {
+    errno = 0;
+    int fd = OpenRegularFile(planted.c_str(), o.flags);
+    const int error = errno;
+    if (o.error == 0) {
+      EXPECT_GE(fd, 0) << o.what;
+      char text[16] = {};
+      EXPECT_EQ(read(fd, text, sizeof text), 8) << o.what;
+      EXPECT_STREQ(text, "contents");
+    } else {
+      EXPECT_EQ(fd, -1) << o.what;
+      EXPECT_EQ(error, o.error) << o.what;
+    }
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(FileBytes(tree.Path("outside.txt")), "contents") << o.what;
+  }
+  // Once the other name is gone, the file has one link and opens for writing as any other.
+  ASSERT_EQ(unlink(tree.Path("outside.txt").c_str()), 0);
+  int fd = OpenRegularFile(planted.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "+", 1), 1);
+  close(fd);
+  EXPECT_EQ(FileBytes(planted), "contents+");
+}
+
 TEST(RegularFile, ReadsWholeFilesUpToTheBound) {
   FakeTree tree;
   tree.Write("exact.txt", std::string(100000, 'a'));

@@ -35,29 +35,43 @@ TEST(TemporaryFile, NameCarriesTheProcessIdAndARandomPart) {
   EXPECT_NE(first, second);
 }
 
-TEST(TemporaryFile, LeftoversOfGoneProcessesAreRemovedByNameOnly) {
+// Only what the program itself made is removed: a regular file of its owner under a name of exactly
+// the shape it makes, left by a process that is gone. Everything else someone may have put there
+// stays, and nothing is followed.
+TEST(TemporaryFile, OnlyLeftoversOfGoneProcessesInTheExactShapeAreRemoved) {
   FakeTree tree;
   tree.Folder("work");
   tree.Write("outside.vkc", "kept");
   const std::string gone = std::to_string(testing::GoneProcessId());
   const std::string alive = std::to_string(getppid());
   const std::string own = std::to_string(getpid());
+  const bool root = geteuid() == 0;
   struct Case {
     std::string name;
-    enum { kFile, kLink, kFolder, kFifo } kind;
+    enum { kFile, kLink, kHardLink, kFolder, kFifo, kOtherOwner } kind;
     bool removed;
   } cases[] = {
       {".vesk-" + gone + "-0123456789abcdef.tmp", Case::kFile, true},
-      {".vesk-" + gone + "-17.tmp", Case::kFile, true},  // the names of earlier versions
       {".vesk-" + own + "-00000000000000aa.tmp", Case::kFile, true},
-      {".vesk-" + gone + "-00000000000000bb.tmp", Case::kLink, true},
+      // A result file's second name, left between its link and the temporary's unlink.
+      {".vesk-" + gone + "-00000000000000ab.tmp", Case::kHardLink, true},
+      {".vesk-" + gone + "-00000000000000bb.tmp", Case::kLink, false},
       {".vesk-" + gone + "-00000000000000cc.tmp", Case::kFolder, false},
       {".vesk-" + gone + "-00000000000000dd.tmp", Case::kFifo, false},
+      {".vesk-" + gone + "-00000000000000de.tmp", Case::kOtherOwner, false},
       {".vesk-" + alive + "-00000000000000ee.tmp", Case::kFile, false},
+      {".vesk-" + gone + "-17.tmp", Case::kFile, false},
+      {".vesk-" + gone + "-0123456789abcde.tmp", Case::kFile, false},
+      {".vesk-" + gone + "-0123456789abcdef0.tmp", Case::kFile, false},
+      {".vesk-" + gone + "-0123456789ABCDEF.tmp", Case::kFile, false},
+      {".vesk-" + gone + "-0123456789abcdef.tmp.bak", Case::kFile, false},
+      {".vesk-" + gone + "-0123456789abcdef.tmpx", Case::kFile, false},
+      {".vesk-0" + gone + "-0123456789abcdef.tmp", Case::kFile, false},
+      {".vesk-" + gone + "-x-0123456789abcdef.tmp", Case::kFile, false},
+      {".vesk--0123456789abcdef.tmp", Case::kFile, false},
+      {".vesk-0-0123456789abcdef.tmp", Case::kFile, false},
+      {"vesk-" + gone + "-0123456789abcdef.tmp", Case::kFile, false},
       {".vesk-" + gone + "-xyz.tmp", Case::kFile, false},
-      {".vesk-" + gone + "-0a.tmp.bak", Case::kFile, false},
-      {".vesk--0a.tmp", Case::kFile, false},
-      {"vesk-" + gone + "-0a.tmp", Case::kFile, false},
       {"temp.vkr", Case::kFile, false},
   };
   for (const Case& c : cases) {
@@ -66,8 +80,17 @@ TEST(TemporaryFile, LeftoversOfGoneProcessesAreRemovedByNameOnly) {
       case Case::kFile:
         tree.Write(path, "partial");
         break;
+      case Case::kOtherOwner:
+        tree.Write(path, "partial");
+        if (root) {
+          ASSERT_EQ(chown(tree.Path(path).c_str(), 65534, 65534), 0);
+        }
+        break;
       case Case::kLink:
         tree.Link(path, tree.Path("outside.vkc"));
+        break;
+      case Case::kHardLink:
+        ASSERT_EQ(link(tree.Path("outside.vkc").c_str(), tree.Path(path).c_str()), 0);
         break;
       case Case::kFolder:
         tree.Folder(path);
@@ -82,10 +105,12 @@ TEST(TemporaryFile, LeftoversOfGoneProcessesAreRemovedByNameOnly) {
   RemoveLeftoverTemporaries(folder);
   close(folder);
   for (const Case& c : cases) {
+    // Without root the file cannot be given another owner: it is the test's own, as a leftover is.
+    const bool removed = c.removed || (c.kind == Case::kOtherOwner && !root);
     std::error_code error;
     const bool exists = std::filesystem::symlink_status(tree.Path("work/" + c.name), error).type() !=
                         std::filesystem::file_type::not_found;
-    EXPECT_EQ(exists, !c.removed) << c.name;
+    EXPECT_EQ(exists, !removed) << c.name;
   }
   EXPECT_EQ(testing::FileBytes(tree.Path("outside.vkc")), "kept");
 }

@@ -14,9 +14,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
+
+#include "support/filebytes.h"
 
 namespace vesk::testing {
 
@@ -64,6 +67,46 @@ inline mode_t KindAt(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0 ? (status.st_mode & S_IFMT) : 0;
 }
+
+// A file outside the working folder that the user cannot write (read-only, and owned by nobody where
+// the test runs as root), to plant hard links to under the program's names: the program must
+// neither empty it nor add to it through such a second name. Its folder is made in /tmp, beside
+// the working folders, since a hard link cannot cross file systems.
+class OutsideFile {
+ public:
+  static constexpr const char* kContents = "not the program's\n";
+
+  OutsideFile() {
+    char pattern[] = "/tmp/vesk-outside-XXXXXX";
+    if (mkdtemp(pattern)) folder_ = pattern;
+    path_ = folder_ + "/protected";
+    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    if (fd < 0) return;
+    made_ = write(fd, kContents, std::strlen(kContents)) == ssize_t(std::strlen(kContents));
+    close(fd);
+    if (geteuid() == 0) made_ = made_ && chown(path_.c_str(), 65534, 65534) == 0;
+  }
+  ~OutsideFile() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  OutsideFile(const OutsideFile&) = delete;
+  OutsideFile& operator=(const OutsideFile&) = delete;
+
+  // Plants a hard link to the file at name; false, with the reason, when it cannot be made.
+  bool LinkAs(const std::string& name, std::string* whyNot) const {
+    if (made_ && link(path_.c_str(), name.c_str()) == 0) return true;
+    *whyNot = "hard link " + name + " not made: " + (made_ ? std::strerror(errno) : "no outside file");
+    return false;
+  }
+  // Whether its bytes, and so its size, are those it was made with.
+  bool Unchanged() const { return FileBytes(path_) == kContents; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  bool made_ = false;
+};
 
 // Runs call on a thread of its own; false when it did not return within a few seconds. A call
 // held by a FIFO at path is then released (its other end opened, later closed), so a program that
