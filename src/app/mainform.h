@@ -69,12 +69,16 @@ class TVeskMain : public QDialog, public Ui::TVeskMain {
   BenchmarkFactories newBenchmark;
 
   // The update check (updatecheck.cpp): fetches file name of the web folder into the working
-  // directory while the wait window shows waitText (or "下载文件: " and the name).
+  // directory within limits (by default those of a result library) while the wait window shows
+  // waitText (or "下载文件: " and the name).
   void btUpdatesClick();
-  bool DownloadFile(const char* name, const char* waitText);
-  // The host of the web folder and the downloader of the check (tests point them at a local server).
+  bool DownloadFile(const char* name, const char* waitText, const TransferLimits& limits = {});
+  // The host of the web folder and the downloader of the check, given the limits of each download
+  // (tests point them at a local server and shorten the limits).
   std::string webServer = VESK_WEB_SERVER;
-  std::function<I_VeskHttpGet*()> newHttpGet = [] { return NewHttpGet(); };
+  std::function<I_VeskHttpGet*(const TransferLimits&)> newHttpGet = [](const TransferLimits& limits) {
+    return NewHttpGet(limits);
+  };
 
  protected:
   void closeEvent(QCloseEvent* event) override;

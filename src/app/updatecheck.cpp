@@ -30,6 +30,8 @@ const char* const kUpdateFailed = "在更新期间出错。";
 
 // Every download keeps the wait window up at least this long, also when it fails at once.
 constexpr uint32_t kMinimumWaitMs = 2000;
+// The index is a few lines of text; a library takes the downloads' own limits.
+const TransferLimits kIndexLimits{.maxBodyBytes = int64_t(1) << 20, .totalSeconds = 60};
 
 ModalResult Inform(const std::string& text, MsgDlgButtons buttons = MsgDlgButtons::Ok) {
   return Dialogs().MessageDlg(text.c_str(), MsgDlgType::Information, buttons);
@@ -37,8 +39,8 @@ ModalResult Inform(const std::string& text, MsgDlgButtons buttons = MsgDlgButton
 
 }  // namespace
 
-bool TVeskMain::DownloadFile(const char* name, const char* waitText) {
-  std::unique_ptr<I_VeskHttpGet> download(newHttpGet());
+bool TVeskMain::DownloadFile(const char* name, const char* waitText, const TransferLimits& limits) {
+  std::unique_ptr<I_VeskHttpGet> download(newHttpGet(limits));
   const uint32_t start = TheClock().TickMs();
   const std::string url = WebFolderUrl(webServer, name);
   formUpload->ShowWaitText(
@@ -59,7 +61,7 @@ void TVeskMain::btUpdatesClick() {
   std::string indexName;
   // A version whose index name would not fit is refused: the check then fails as a failed index.
   const bool named = UpdateIndexName(version, &indexName);
-  bool ok = named && DownloadFile(indexName.c_str(), kCheckingText);
+  bool ok = named && DownloadFile(indexName.c_str(), kCheckingText, kIndexLimits);
   UpdateIndex index;
   ok = ok && index.Open(indexName.c_str());
 

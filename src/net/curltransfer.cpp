@@ -17,6 +17,7 @@ CurlTransfer::CurlTransfer(const std::string& url, const TransferLimits& limits)
   curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
   curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
   curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, limits.totalSeconds * 1000L);
 }
 
 CurlTransfer::~CurlTransfer() {

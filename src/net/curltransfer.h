@@ -2,20 +2,28 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace vesk {
 
-// How long a transfer may wait before it gives up. The defaults are the program's; tests pass short
-// ones. A transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds ends as failed, so a
-// server that accepts a connection and then never answers cannot hold its caller for ever.
+// How long a transfer may wait and how much a download may take before it gives up. The defaults
+// are the program's, the body and time limits those of a result library; tests pass short ones. A
+// transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds ends as failed, so a server that
+// accepts a connection and then never answers cannot hold its caller for ever; totalSeconds bounds
+// one that trickles, and maxBodyBytes one that sends without end. Passing a limit fails the
+// transfer like any other failure.
 struct TransferLimits {
   long connectTimeoutMs = 60000;
   long lowSpeedBytesPerSecond = 1;
   long lowSpeedSeconds = 60;
   // The longest wait for one reply of a mail server, its greeting among them.
   long serverResponseSeconds = 60;
+  // The largest body a download accepts, whatever length the server declares or does not.
+  int64_t maxBodyBytes = int64_t(64) << 20;
+  // The longest one transfer may take, from the start of its connection to its end.
+  long totalSeconds = 900;
 };
 
 // A failed transfer: curl's error text, or the status of an HTTP response that is not a success.

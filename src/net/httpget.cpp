@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -17,7 +18,7 @@ namespace {
 // target, so an interrupted download never leaves part of a file under the target's name.
 class DownloadTarget {
  public:
-  explicit DownloadTarget(const std::string& path) : path_(path) {
+  DownloadTarget(const std::string& path, int64_t maxBytes) : path_(path), room_(maxBytes) {
     fd_ = CreateTemporaryBeside(path, &temporary_);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
   }
@@ -28,7 +29,13 @@ class DownloadTarget {
   DownloadTarget(const DownloadTarget&) = delete;
   DownloadTarget& operator=(const DownloadTarget&) = delete;
 
+  // False, so curl ends the transfer, when the body outgrows its limit or the file cannot be written.
   bool Write(const char* data, size_t size) {
+    if (int64_t(size) > room_) {
+      overflowed_ = true;
+      return false;
+    }
+    room_ -= int64_t(size);
     while (size > 0) {
       ssize_t written = write(fd_, data, size);
       if (written < 0 && errno == EINTR) continue;
@@ -38,6 +45,8 @@ class DownloadTarget {
     }
     return true;
   }
+
+  bool Overflowed() const { return overflowed_; }
 
   void Commit() {
     if (fsync(fd_) != 0) Fail();
@@ -53,6 +62,8 @@ class DownloadTarget {
   std::string path_;
   std::string temporary_;
   int fd_ = -1;
+  int64_t room_;  // bytes the body may still take
+  bool overflowed_ = false;
   bool committed_ = false;
 };
 
@@ -80,11 +91,21 @@ class VeskHttpGet final : public I_VeskHttpGet {
   bool doGet() {
     CurlTransfer transfer(url_, limits_);
     // Made before the request: when it cannot be made, no request is sent.
-    DownloadTarget target(localPath_);
+    DownloadTarget target(localPath_, limits_.maxBodyBytes);
     bool ok = LoggedOnFailure("doGet", [&] {
       curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, WriteBody);
       curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &target);
-      transfer.Perform();
+      // Refuses a declared Content-Length beyond the limit before any of the body is written; the
+      // target counts what actually arrives.
+      curl_easy_setopt(transfer.handle(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.maxBodyBytes));
+      try {
+        transfer.Perform();
+      } catch (const NetworkError&) {
+        // curl names a body cut off at the limit a write error, as it would a full disk.
+        if (target.Overflowed())
+          throw NetworkError("body larger than " + std::to_string(limits_.maxBodyBytes) + " bytes");
+        throw;
+      }
       long status = 0;
       curl_easy_getinfo(transfer.handle(), CURLINFO_RESPONSE_CODE, &status);
       if (status < 200 || status > 299) throw NetworkError("HTTP status " + std::to_string(status));

@@ -18,7 +18,8 @@ class I_VeskHttpGet {
 
 // Only a 2xx response succeeds; a redirect is not followed. The body is written under a temporary
 // name beside localPath and renamed over it once the whole body is written; after a failed request
-// no file of the name localPath is left, also when one existed before.
+// no file of the name localPath is left, also when one existed before. A body beyond the limits'
+// maxBodyBytes, or a transfer beyond their totalSeconds, is such a failed request.
 I_VeskHttpGet* NewHttpGet(const TransferLimits& limits = {});
 
 }  // namespace vesk

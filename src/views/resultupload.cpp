@@ -26,6 +26,9 @@ const char* const kSendingText = "正在发送测试数据到 ";
 const char* const kSent = "测试结果已成功地更新，谢谢您!";
 const char* const kSendFailed = "发送结果出错，您的计算机是否已与 Internet 连接?";
 
+// The whole mail, from the connection to the server's last reply, ends within this time.
+const TransferLimits kUploadLimits{.totalSeconds = 300};
+
 void Inform(const char* text) {
   Dialogs().MessageDlg(text, MsgDlgType::Information, MsgDlgButtons::Ok);
 }
@@ -55,7 +58,7 @@ void TVeskChart::btUploadClick() {
   sender.erase(std::remove(sender.begin(), sender.end(), ' '), sender.end());
   if (sender.empty()) sender = resultsMailbox;
   const std::string version = GetFileVersionString(kProgramFile);
-  std::unique_ptr<I_VeskSendBenchEmail> mail(newSendBenchEmail());
+  std::unique_ptr<I_VeskSendBenchEmail> mail(newSendBenchEmail(kUploadLimits));
   mail->Send(savedName.c_str(), sender.c_str(), version.c_str(), resultsMailbox.c_str());
   AwaitTransfer(*mail);
   Inform(mail->Succeeded() ? kSent : kSendFailed);

@@ -51,13 +51,13 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
   // compared before.
   void btCompareClick();
 
-  // The result upload (resultupload.cpp) and where it mails (tests point them at a local sink).
+  // The result upload (resultupload.cpp) and where it mails, given the limits of the mail (tests
+  // point them at a local sink).
   void btUploadClick();
   std::string mailServer = VESK_MAIL_SERVER;
   std::string resultsMailbox = VESK_RESULTS_MAILBOX;
-  std::function<I_VeskSendBenchEmail*()> newSendBenchEmail = [this] {
-    return NewSendBenchEmail(mailServer.c_str());
-  };
+  std::function<I_VeskSendBenchEmail*(const TransferLimits&)> newSendBenchEmail =
+      [this](const TransferLimits& limits) { return NewSendBenchEmail(mailServer.c_str(), limits); };
 
   int ResultCount() const { return resultCount; }
   I_VeskCollection* Result(int index) const { return results[index].get(); }

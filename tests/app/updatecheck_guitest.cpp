@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QEvent>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,7 +93,14 @@ class UpdateCheckTest : public ::testing::Test {
     version = GetFileVersionString(kProgramFile);
     ASSERT_EQ(version, VESK_VERSION_TEXT);
     main.webServer = server.Host();
-    main.newHttpGet = [] { return NewHttpGet(testing::kLoopbackLimits); };
+    // The check's own body limits, with times short enough for a test.
+    main.newHttpGet = [this](const TransferLimits& limits) {
+      requestedLimits.push_back(limits);
+      TransferLimits shortened = testing::kLoopbackLimits;
+      shortened.maxBodyBytes = limits.maxBodyBytes;
+      shortened.totalSeconds = 2;
+      return NewHttpGet(shortened);
+    };
     main.show();
     ASSERT_TRUE(UpdateIndexName(version, &indexName));
   }
@@ -149,6 +157,8 @@ class UpdateCheckTest : public ::testing::Test {
   CheckWatcher watcher{main, clock};
   std::string version;
   std::string indexName;
+  // What the check asked of each downloader, in order.
+  std::vector<TransferLimits> requestedLimits;
 };
 
 TEST_F(UpdateCheckTest, IndexWithoutLibrariesAndTheVersionComparison) {
@@ -198,6 +208,14 @@ TEST_F(UpdateCheckTest, MissingLibrariesAreFetched) {
       << "a link counts as missing and is replaced";
   ASSERT_EQ(watcher.waits.size(), 4u);
   EXPECT_EQ(watcher.waits[1].text, "下载文件: lib.vkl  ");
+  // The index is given 1 MiB and a minute; a library the downloads' own 64 MiB and 15 minutes.
+  ASSERT_EQ(requestedLimits.size(), 4u);
+  EXPECT_EQ(requestedLimits[0].maxBodyBytes, 1 << 20);
+  EXPECT_EQ(requestedLimits[0].totalSeconds, 60);
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(requestedLimits[i].maxBodyBytes, 64 << 20);
+    EXPECT_EQ(requestedLimits[i].totalSeconds, 900);
+  }
 }
 
 TEST_F(UpdateCheckTest, AFailedLibraryDoesNotStopTheOthers) {
@@ -240,6 +258,18 @@ TEST_F(UpdateCheckTest, AFailedIndexShowsBothMessagesAfterTheWait) {
     EXPECT_GE(watcher.waits[0].hiddenMs - start, 2000u);
     EXPECT_NE(WorkingDirectory::Read("veskinternet.log").find("异常: doGet "), std::string::npos);
   }
+}
+
+TEST_F(UpdateCheckTest, ATricklingIndexEndsTheWaitAtTheTimeLimit) {
+  // 2 bytes a second pass the low-speed limit; 40 bytes would take 20 s.
+  server.Set(Target(indexName), {200, std::string(40, 'v'), HttpReply::Kind::Trickle});
+  const auto start = std::chrono::steady_clock::now();
+  Check();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  EXPECT_EQ(watcher.Texts(), (std::vector<std::string>{kNoLibraries, kFailed})) << "as a failed index";
+  ASSERT_EQ(watcher.waits.size(), 1u);
+  EXPECT_NE(WorkingDirectory::Read("veskinternet.log").find("异常: doGet vesk::NetworkError "),
+            std::string::npos);
 }
 
 }  // namespace

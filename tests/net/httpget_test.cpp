@@ -35,14 +35,27 @@ std::vector<std::string> FolderNames() {
   return names;
 }
 
+constexpr size_t kMaxBody = 65536;
+
+// The loopback limits with a small body and two seconds in all, which end every download below
+// well within the test's wait.
+TransferLimits TestLimits() {
+  TransferLimits limits = testing::kLoopbackLimits;
+  limits.maxBodyBytes = kMaxBody;
+  limits.totalSeconds = 2;
+  return limits;
+}
+
 bool Download(const std::string& url, const char* localPath) {
-  std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(testing::kLoopbackLimits));
+  std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(TestLimits()));
   download->Get(url.c_str(), localPath);
-  EXPECT_TRUE(testing::AwaitDone(*download));
+  EXPECT_TRUE(testing::AwaitDone(*download, 5000)) << "the limits end the transfer";
   return download->Succeeded() != 0;
 }
 
 TEST(HttpGet, AnswersOfTheServer) {
+  const std::string atLimit(kMaxBody, 'b');
+  const std::string beyond(kMaxBody + 1, 'b');
   const struct {
     const char* name;
     HttpReply reply;
@@ -66,6 +79,26 @@ TEST(HttpGet, AnswersOfTheServer) {
        true,
        false,
        "异常: doGet vesk::NetworkError "},
+      // A body beyond the limit fails as any failed request, whatever length the server declares.
+      {"declared length at the limit", {200, atLimit}, true, true, nullptr},
+      {"chunked body at the limit", {200, atLimit, HttpReply::Kind::Chunked}, true, true, nullptr},
+      {"declared length beyond the limit", {200, beyond}, true, false, "异常: doGet vesk::NetworkError "},
+      {"chunked body beyond the limit",
+       {200, beyond, HttpReply::Kind::Chunked},
+       true,
+       false,
+       "异常: doGet vesk::NetworkError body larger than 65536 bytes"},
+      {"chunked body without end",
+       {200, "", HttpReply::Kind::Endless},
+       true,
+       false,
+       "异常: doGet vesk::NetworkError body larger than 65536 bytes"},
+      // Fast enough for the low-speed limit of 1 byte a second; only the total time ends it.
+      {"40 bytes at 2 bytes a second",
+       {200, std::string(40, 't'), HttpReply::Kind::Trickle},
+       true,
+       false,
+       "异常: doGet vesk::NetworkError "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,8 +118,8 @@ TEST(HttpGet, AnswersOfTheServer) {
     } else {
       EXPECT_TRUE(FolderNames().empty()) << "no file of the name and no temporary file is left";
       auto lines = Exceptions(log);
-      ASSERT_EQ(lines.size(), 1u);
-      EXPECT_EQ(lines[0].rfind(c.exception, 0), 0u) << lines[0];
+      EXPECT_EQ(lines.size(), 1u);
+      for (const std::string& line : lines) EXPECT_EQ(line.rfind(c.exception, 0), 0u) << line;
     }
   }
 }

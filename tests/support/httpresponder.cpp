@@ -1,6 +1,20 @@
 #include "support/httpresponder.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace vesk::testing {
+namespace {
+
+// One chunk of a chunked body; the empty one ends the body.
+std::string Chunk(const std::string& data) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+  return size + data + "\r\n";
+}
+
+}  // namespace
 
 HttpResponder::HttpResponder()
     : server_(
@@ -30,11 +44,34 @@ void HttpResponder::Answer(int fd, LoopbackServer& server) {
     if (auto found = replies_.find(target); found != replies_.end()) reply = found->second;
   }
   if (reply.kind == HttpReply::Kind::Stall) return server.Stall();
-  size_t length = reply.body.size() + (reply.kind == HttpReply::Kind::CutShort ? 100 : 0);
-  std::string head = "HTTP/1.1 " + std::to_string(reply.status) +
-                     " Scripted\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n";
+  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nConnection: close\r\n";
   if (reply.status / 100 == 3) head += "Location: /vesk/elsewhere\r\n";
-  LoopbackServer::SendAll(fd, head + "\r\n" + reply.body);
+  switch (reply.kind) {
+    case HttpReply::Kind::Chunked:
+      LoopbackServer::SendAll(fd,
+                              head + "Transfer-Encoding: chunked\r\n\r\n" + Chunk(reply.body) + Chunk(""));
+      return;
+    case HttpReply::Kind::Endless: {
+      if (!LoopbackServer::SendAll(fd, head + "Transfer-Encoding: chunked\r\n\r\n")) return;
+      const std::string chunk = Chunk(std::string(4096, 'e'));
+      while (!server.Stopping() && LoopbackServer::SendAll(fd, chunk)) usleep(5000);
+      return;
+    }
+    case HttpReply::Kind::Trickle:
+      if (!LoopbackServer::SendAll(
+              fd, head + "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n"))
+        return;
+      for (size_t sent = 0; sent < reply.body.size() && !server.Stopping(); ++sent) {
+        if (!LoopbackServer::SendAll(fd, reply.body.substr(sent, 1))) return;
+        usleep(500000);
+      }
+      return;
+    default: {
+      size_t length = reply.body.size() + (reply.kind == HttpReply::Kind::CutShort ? 100 : 0);
+      LoopbackServer::SendAll(fd,
+                              head + "Content-Length: " + std::to_string(length) + "\r\n\r\n" + reply.body);
+    }
+  }
 }
 
 }  // namespace vesk::testing

@@ -16,6 +16,9 @@ struct HttpReply {
     Whole,     // status and the whole body
     CutShort,  // a Content-Length beyond the body, then the connection closes
     Stall,     // reads the request and never answers
+    Trickle,   // declares the body's length and sends it at 2 bytes a second
+    Chunked,   // the whole body in chunks, without a Content-Length
+    Endless,   // chunks without end (about 800 KB/s), until the client closes or time is up
   };
   int status = 200;
   std::string body;

@@ -75,13 +75,14 @@ bool LoopbackServer::Receive(int fd, std::string* received) {
   return false;
 }
 
-void LoopbackServer::SendAll(int fd, const std::string& data) {
+bool LoopbackServer::SendAll(int fd, const std::string& data) {
   size_t sent = 0;
   while (sent < data.size()) {
     ssize_t now = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (now <= 0) return;
+    if (now <= 0) return false;
     sent += size_t(now);
   }
+  return true;
 }
 
 void LoopbackServer::Stall() {

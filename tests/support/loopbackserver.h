@@ -33,7 +33,8 @@ class LoopbackServer {
   bool Stopping() const;
   // Reads what arrives within the connection's time; false when the peer closed or time is up.
   bool Receive(int fd, std::string* received);
-  static void SendAll(int fd, const std::string& data);
+  // False when the peer is gone.
+  static bool SendAll(int fd, const std::string& data);
   // Holds the connection without answering until the server stops or the connection's time is up.
   void Stall();
 

@@ -48,8 +48,10 @@ std::set<std::string> FolderNames() {
   return names;
 }
 
-// A mail sender that keeps what it was asked to send, and what the windows showed at that moment.
+// A mail sender that keeps what it was asked to send within which limits, and what the windows
+// showed at that moment.
 struct SentMail {
+  TransferLimits limits;
   std::string resultFile, sender, version, recipient;
   bool fileThere;
   bool chartVisible;
@@ -59,9 +61,10 @@ struct SentMail {
 
 class RecordingSender : public I_VeskSendBenchEmail {
  public:
-  RecordingSender(std::vector<SentMail>& sent, bool succeeds) : sent_(sent), succeeds_(succeeds) {}
+  RecordingSender(std::vector<SentMail>& sent, bool succeeds, const TransferLimits& limits)
+      : sent_(sent), succeeds_(succeeds), limits_(limits) {}
   void Send(const char* resultFile, const char* sender, const char* version, const char* recipient) override {
-    sent_.push_back({resultFile, sender, version, recipient, WorkingDirectory::Exists(resultFile),
+    sent_.push_back({limits_, resultFile, sender, version, recipient, WorkingDirectory::Exists(resultFile),
                      VeskChart->isVisible(), formUpload->isVisible(), ToCp936(formUpload->Label1->text())});
   }
   int IsDone() override { return 1; }
@@ -70,6 +73,7 @@ class RecordingSender : public I_VeskSendBenchEmail {
  private:
   std::vector<SentMail>& sent_;
   bool succeeds_;
+  TransferLimits limits_;
 };
 
 class UploadTest : public ::testing::Test {
@@ -108,11 +112,13 @@ class UploadTest : public ::testing::Test {
     chart().show();
   }
   void RecordMails(bool succeed) {
-    chart().newSendBenchEmail = [this, succeed] { return new RecordingSender(sent, succeed); };
+    chart().newSendBenchEmail = [this, succeed](const TransferLimits& limits) {
+      return new RecordingSender(sent, succeed, limits);
+    };
   }
   void MailTo(const std::string& server) {
     chart().mailServer = server;
-    chart().newSendBenchEmail = [this] {
+    chart().newSendBenchEmail = [this](const TransferLimits&) {
       return NewSendBenchEmail(chart().mailServer.c_str(), testing::kLoopbackLimits);
     };
   }
@@ -210,6 +216,7 @@ TEST_F(UploadTest, SenderTextAndWhatIsSent) {
     const SentMail& mail = sent[0];
     EXPECT_EQ(mail.sender, c.sender);
     EXPECT_EQ(mail.recipient, kMailbox);
+    EXPECT_EQ(mail.limits.totalSeconds, 300) << "the whole mail within five minutes";
     EXPECT_EQ(mail.version, GetFileVersionString(kProgramFile));
     EXPECT_EQ(std::filesystem::path(mail.resultFile).extension(), ".vkc");
     EXPECT_EQ(mail.resultFile.find('/'), std::string::npos) << "a bare name in the working folder";
