@@ -7,6 +7,7 @@
 #include "bench/benchmark.h"
 #include "bench/burstbenchmark.h"
 #include "drive/drivedescription.h"
+#include "drive/runlog.h"
 #include "drive/version.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
@@ -83,14 +84,23 @@ void WriteCsvSection(TextFile& file, I_VeskCollection* source, const char* key, 
 }
 
 bool WriteCsvExport(I_VeskDevice* device, I_VeskCollection* source, const char* savedPath) {
+  const std::string path = CsvExportPath(savedPath);
   TextFile file;
-  if (!file.Open(CsvExportPath(savedPath).c_str(), TextFile::Mode::kTruncate)) return false;
+  if (!file.Open(path.c_str(), TextFile::Mode::kTruncate)) {
+    LogFileError(path.c_str(), file.error());
+    return false;
+  }
   char drive[kDriveDescriptionBufferSize];
   FormatDriveDescription(device, drive);
-  bool ok = file.Write(std::string("Vesk RW ") + GetFileVersionString(kProgramFile) + "\n" + drive + "\n\n");
+  file.Write(std::string("Vesk RW ") + GetFileVersionString(kProgramFile) + "\n" + drive + "\n\n");
   for (const Section& section : kSections) WriteCsvSection(file, source, section.key, section.title);
-  ok = file.error() == 0 && ok;
-  return file.Close() && ok;
+  // A failed write leaves its errno behind, and the writes after it fail alike: one line says why.
+  const bool written = file.error() == 0;
+  if (!file.Close() || !written) {
+    LogFileError(path.c_str(), file.error());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vesk

@@ -176,7 +176,8 @@ UserDetails TupdateDetails::Details() const {
 bool TupdateDetails::SaveDetails(I_VeskDevice* device, I_VeskCollection* source, const std::string& path,
                                  bool writeCsv) {
   if (!WriteSavedResult(source, path, Details(), MeasureProcessor(), ExistingFile::kReplace)) return false;
-  // The saved result is complete without it: a CSV that cannot be written is skipped.
+  // The saved result is complete without it: a CSV that cannot be written is skipped without a
+  // box; WriteCsvExport names it on standard error and in the run log.
   if (writeCsv) WriteCsvExport(device, source, path.c_str());
   return true;
 }

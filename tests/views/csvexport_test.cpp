@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "drive/runlog.h"
 #include "drive/version.h"
 #include "results/resultkeys.h"
+#include "support/plantedfiles.h"
 #include "support/recordeddrive.h"
 #include "support/resultfixture.h"
 #include "support/workdir.h"
@@ -14,6 +18,9 @@ namespace vesk {
 namespace {
 
 using testing::BurstBlock;
+using testing::FileSizeLimit;
+using testing::KindAt;
+using testing::Planted;
 using testing::RecordedDrive;
 using testing::ResultFixture;
 using testing::WorkingDirectory;
@@ -97,8 +104,56 @@ TEST(CsvExport, ReplacesAnEarlierExportAndRefusesALink) {
   ASSERT_EQ(symlink("victim", "link.csv"), 0);
   std::unique_ptr<I_VeskCollection> source(ResultFixture().Open());
   RecordedDrive drive = Drive("");
+  testing::StandardErrorCapture errors;
   EXPECT_FALSE(WriteCsvExport(&drive, source.get(), "link.vkc"));
+  EXPECT_EQ(errors.Text(), "link.csv: Too many levels of symbolic links\n");
   EXPECT_FALSE(WorkingDirectory::Exists("victim"));
+}
+
+// The saved result is complete without its CSV, so a CSV that cannot be written only says why: its
+// name and the system's reason, once, on standard error and in the open run log. One that cannot
+// be opened leaves nothing behind.
+TEST(CsvExport, AFileThatCannotBeWrittenIsNamedWithTheReason) {
+  struct Case {
+    const char* what;
+    std::optional<Planted> planted;  // at "r.csv"
+    bool full;
+    const char* savedPath;
+    const char* csv;
+    const char* reason;
+  } cases[] = {
+      {"missing folder", std::nullopt, false, "missing/r.vkc", "missing/r.csv", "No such file or directory"},
+      {"folder at the name", Planted::kFolder, false, "r.vkc", "r.csv", "Is a directory"},
+      {"FIFO at the name", Planted::kFifo, false, "r.vkc", "r.csv", "No such device or address"},
+      {"full folder", std::nullopt, true, "r.vkc", "r.csv", "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkingDirectory folder;
+    std::string whyNot;
+    if (c.planted) {
+      ASSERT_TRUE(testing::Plant(*c.planted, c.csv, &whyNot)) << whyNot;
+    }
+    const mode_t kindBefore = KindAt(c.csv);
+    std::unique_ptr<I_VeskCollection> source(ResultFixture().Open());
+    ASSERT_TRUE(source);
+    RecordedDrive drive = Drive("");
+    OpenLog("vesksave.log");
+    testing::StandardErrorCapture errors;
+    {
+      // Room for the log's line, not for the CSV's first lines.
+      std::unique_ptr<FileSizeLimit> limit(c.full ? new FileSizeLimit(40) : nullptr);
+      EXPECT_FALSE(WriteCsvExport(&drive, source.get(), c.savedPath));
+    }
+    CloseLog();
+    const std::string line = std::string(c.csv) + ": " + c.reason;
+    EXPECT_EQ(errors.Text(), line + "\n");
+    EXPECT_EQ(WorkingDirectory::Read("vesksave.log"), line + "\r\n");
+    if (!c.full) {
+      EXPECT_EQ(KindAt(c.csv), kindBefore) << "written";
+    }
+    EXPECT_FALSE(WorkingDirectory::Exists("missing"));
+  }
 }
 
 }  // namespace

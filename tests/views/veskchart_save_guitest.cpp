@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "drive/runlog.h"
+#include "results/collection.h"
 #include "results/resultkeys.h"
 #include "support/fakeclock.h"
 #include "support/fakedialogs.h"
+#include "support/plantedfiles.h"
 #include "support/resultfixture.h"
 #include "support/scriptedprocessor.h"
 #include "support/workdir.h"
@@ -79,7 +81,8 @@ TEST_F(ChartSaveTest, WithoutAResultOrItsStoredDriveNothingShows) {
 
 TEST_F(ChartSaveTest, SavesTheFirstResultIntoTheOpenTestRunLog) {
   const ResultFixture first = ResultFixture().Named("first drive");
-  chart.AddResult(first.Open());
+  ASSERT_TRUE(first.Write("first.vkr"));
+  chart.AddResult(OpenCollection("first.vkr"));
   chart.AddResult(ResultFixture().Named("compared drive").Open());
   OpenLog("vesktest.log");
   // A processor fault while saving leaves a line in the log.
@@ -91,11 +94,28 @@ TEST_F(ChartSaveTest, SavesTheFirstResultIntoTheOpenTestRunLog) {
   std::vector<testing::StoredRecord> saved = ReadRecords("saved.vkc");
   ASSERT_EQ(saved.size(), first.records.size() + 3);
   saved.resize(first.records.size());
-  EXPECT_EQ(saved, ReadRecords("result1.vkr"));
+  EXPECT_EQ(saved, ReadRecords("first.vkr"));
   EXPECT_NE(WorkingDirectory::Read("vesktest.log").find("CPUID"), std::string::npos);
   EXPECT_FALSE(WorkingDirectory::Exists("vesksave.log"));
   ExpectLogClosed("vesktest.log");
   EXPECT_EQ(chart.ResultCount(), 2);
+}
+
+// The result is saved; its CSV, which a FIFO planted at its name keeps from being written, is
+// named in the save's log and on standard error, and no box shows.
+TEST_F(ChartSaveTest, ACsvThatCannotBeWrittenIsNamedInTheLogWithoutABox) {
+  chart.AddResult(ResultFixture().Open());
+  std::string whyNot;
+  ASSERT_TRUE(testing::Plant(testing::Planted::kFifo, "saved.csv", &whyNot)) << whyNot;
+  dialogs.savePaths = {"saved.vkc"};
+  testing::StandardErrorCapture errors;
+  EXPECT_TRUE(Save());
+  EXPECT_EQ(errors.Text(), "saved.csv: No such device or address\n");
+  EXPECT_EQ(dialogs.shown.size(), 1u);  // the save dialog alone
+  EXPECT_FALSE(details.SaveFailed());
+  EXPECT_EQ(ReadRecords("saved.vkc").size(), ResultFixture().records.size() + 3);
+  EXPECT_EQ(WorkingDirectory::Read("vesksave.log"), "saved.csv: No such device or address\r\n");
+  EXPECT_EQ(testing::KindAt("saved.csv"), S_IFIFO);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Starts Vesk as the program starts and saves a PNG of each window it can show into the folder
 // given on the command line (scripts/screenshot runs it under Xvfb). Not part of the program.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -29,6 +31,12 @@
 #include "views/qtext.h"
 #include "views/upddetails.h"
 #include "views/veskchart.h"
+
+// Allocations that Qt, fontconfig, GLib and D-Bus keep for the life of the process (the sanitizer
+// build).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6\nleak:libfontconfig\nleak:libglib\nleak:libdbus\n";
+}
 
 namespace {
 
@@ -164,13 +172,45 @@ void SaveWindows() {
   vesk::VeskMain->close();
 }
 
-// The drives the main window lists: the kernel names in "screenshot-drives" of the working folder
-// (scripts/screenshot makes loop devices for it), or all of them without that file.
+// Start-up creates the windows one after the other, and a box it shows on the way (the licence
+// error where "license.rtf" is missing) runs a loop of its own while the later windows do not exist
+// yet. The pictures are taken once the last window exists and no box is open, from a timer of the
+// main window, so that nothing fires once the windows are gone.
+void SaveWindowsOnceStarted() {
+  if (!vesk::formUpload || QApplication::activeModalWidget()) {
+    QTimer::singleShot(100, qApp, SaveWindowsOnceStarted);
+    return;
+  }
+  QTimer::singleShot(500, vesk::VeskMain, SaveWindows);
+}
+
+// Nobody is there to answer the program's message boxes (a refusal, the licence error): each is
+// named on standard error and answered as its escape key would, from a timer of its own. It stays
+// open for a second, as a box does before a person answers it, longer than the pictures wait for.
+class BoxAnswerer : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    QMessageBox* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
+    if (box) {
+      QTimer::singleShot(1000, box, [box] {
+        std::fprintf(stderr, "answered the box \"%s\"\n", box->text().toUtf8().constData());
+        if (QAbstractButton* button = box->escapeButton())
+          button->click();
+        else
+          box->reject();
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The drives the main window lists: only the kernel names in "screenshot-drives" of the working
+// folder (scripts/screenshot makes loop devices for it), none without that file.
 void RestrictDrives() {
   std::ifstream file("screenshot-drives");
   std::vector<std::string> names;
   for (std::string name; file >> name;) names.push_back(name);
-  if (!names.empty()) vesk::SetDriveAllowList(names);
+  vesk::SetDriveAllowList(names);
 }
 
 }  // namespace
@@ -184,6 +224,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   folder = QString::fromLocal8Bit(argv[1]);
   RestrictDrives();
-  QTimer::singleShot(500, SaveWindows);
+  BoxAnswerer answerer;
+  application.installEventFilter(&answerer);
+  SaveWindowsOnceStarted();
   return vesk::StartInWorkingFolder(application, vesk::SystemEnvironment());
 }
