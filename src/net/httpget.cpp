@@ -76,6 +76,7 @@ class VeskHttpGet final : public I_VeskHttpGet {
   explicit VeskHttpGet(const TransferLimits& limits) : limits_(limits) {}
 
   void Get(const char* url, const char* localPath) override {
+    worker_.Join();
     url_ = url;
     localPath_ = localPath;
     worker_.Start([this] { return HttpGetStartThread(); });

@@ -104,6 +104,7 @@ class VeskSendBenchEmail final : public I_VeskSendBenchEmail {
       : mailServer_(mailServer), limits_(limits) {}
 
   void Send(const char* resultFile, const char* sender, const char* version, const char* recipient) override {
+    worker_.Join();
     resultFile_ = resultFile;
     sender_ = sender;
     version_ = version;

@@ -9,6 +9,8 @@
 namespace vesk {
 
 void TransferWorker::Start(std::function<bool()> job) {
+  // The previous job runs its function to the end before it is replaced.
+  Join();
   job_ = std::move(job);
   done_.store(0, std::memory_order_release);
   succeeded_.store(0, std::memory_order_release);

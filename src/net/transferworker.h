@@ -17,9 +17,11 @@ class TransferWorker {
   TransferWorker(const TransferWorker&) = delete;
   TransferWorker& operator=(const TransferWorker&) = delete;
 
-  // Starts job, which answers success. A thread that cannot be started ends the transfer at once
-  // as failed.
+  // Starts job, which answers success, once the previous job has ended. A thread that cannot be
+  // started ends the transfer at once as failed.
   void Start(std::function<bool()> job);
+  // Waits for the running job to end. Its owner calls it before it changes what the job reads.
+  void Join() { thread_.Join(); }
   int IsDone() const { return done_.load(std::memory_order_acquire); }
   int Succeeded() const { return succeeded_.load(std::memory_order_acquire); }
 

@@ -189,5 +189,22 @@ TEST(HttpGet, DeletingTheDownloaderWaitsForItsWorker) {
   EXPECT_EQ(server.Requests(), std::vector<std::string>{"/vesk/a.vkl"});
 }
 
+// A second download begun before the first is done waits for it: each gets its own file.
+TEST(HttpGet, AGetWhileTheFirstRunsWaitsForIt) {
+  WorkingDirectory folder;
+  HttpResponder server;
+  server.Set("/vesk/a.vkl", {200, "first"});
+  server.Set("/vesk/b.vkl", {200, "second"});
+  std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(testing::kLoopbackLimits));
+  download->Get(("http://" + server.Host() + "/vesk/a.vkl").c_str(), "a.vkl");
+  download->Get(("http://" + server.Host() + "/vesk/b.vkl").c_str(), "b.vkl");
+  ASSERT_TRUE(testing::AwaitDone(*download));
+  EXPECT_TRUE(download->Succeeded());
+  EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/vesk/a.vkl", "/vesk/b.vkl"}));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"a.vkl", "b.vkl"}));
+  EXPECT_EQ(WorkingDirectory::Read("a.vkl"), "first");
+  EXPECT_EQ(WorkingDirectory::Read("b.vkl"), "second");
+}
+
 }  // namespace
 }  // namespace vesk

@@ -148,6 +148,25 @@ TEST(SendBenchEmail, SubjectIsBoundAtACharacterBoundary) {
   EXPECT_EQ(subject, start + version.substr(0, 510 - start.size()));
 }
 
+// A second send begun before the first is done waits for it: each mail names its own file.
+TEST(SendBenchEmail, ASendWhileTheFirstRunsWaitsForIt) {
+  Attachments files;
+  WorkingDirectory::Write("second.vkc", "second");
+  SmtpSink sink;
+  std::unique_ptr<I_VeskSendBenchEmail> mail(
+      NewSendBenchEmail(sink.Host().c_str(), testing::kLoopbackLimits));
+  mail->Send("result.vkc", "user@example.org", "3.0.1.0", kMailbox);
+  mail->Send("second.vkc", "user@example.org", "3.0.1.0", kMailbox);
+  ASSERT_TRUE(testing::AwaitDone(*mail));
+  EXPECT_TRUE(mail->Succeeded());
+  auto mails = sink.Mails();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(testing::HeaderValue(testing::MessageHeaders(mails[0].message), "Subject"),
+            "File: result.vkc Vesk Version: 3.0.1.0");
+  EXPECT_EQ(testing::HeaderValue(testing::MessageHeaders(mails[1].message), "Subject"),
+            "File: second.vkc Vesk Version: 3.0.1.0");
+}
+
 TEST(SendBenchEmail, FailuresAreLoggedUnderSendEmail) {
   const SmtpSink sink;
   const SmtpSink silentSink(false);
