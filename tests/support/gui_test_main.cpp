@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "support/guiapplication.h"
+#include "support/tsanoptions.h"
 
 namespace {
 
