@@ -12,7 +12,6 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "net/frmupload.h"
-#include "support/tsanoptions.h"
 #include "views/veskchart.h"
 
 // Allocations that Qt, fontconfig, GLib and D-Bus keep for the life of the process (the sanitizer
