@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/deviceevents.h"
 #include "platform/drivecatalogue.h"
 
 namespace vesk {
@@ -76,6 +78,14 @@ class DrivePlatform {
   // Whether the disk or any of its partitions is mounted, swap, held, backs a loop device, or
   // refuses an exclusive open.
   virtual DriveUse InUse(const CatalogueEntry& drive) = 0;
+  // The uses of InUse that the kernel lists (mounts, swap, holders, loop devices), without the
+  // exclusive open: it holds for a disk the caller holds exclusively itself, and opens nothing, so
+  // it may run on any thread beside the drive's transfers. In use, *user (when given) names the
+  // device that uses the disk: the mounted or swap device (the disk or a partition), the holder,
+  // the loop device.
+  virtual DriveUse ListedUse(const CatalogueEntry& drive, std::string* user) = 0;
+  // The kernel's block-device events, to be awaited on another thread; null when none can be had.
+  virtual std::unique_ptr<DeviceEvents> WatchDevices() = 0;
   // The signature of the whole disk; 0 or the errno of a probe that could not read the disk.
   virtual int Signature(const CatalogueEntry& drive, DiskSignature* signature) = 0;
 };

@@ -33,24 +33,32 @@ bool Contains(const std::vector<uint64_t>& numbers, uint64_t number) {
   return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
 
-bool HasHolders(const std::string& sysfsDir) {
-  return !ListDirectory(sysfsDir + "/holders").empty();
+// The first device holding a disk or partition (device mapper, LVM, RAID); empty when none does.
+std::string FirstHolder(const std::string& sysfsDir) {
+  std::vector<std::string> holders = ListDirectory(sysfsDir + "/holders");
+  return holders.empty() ? std::string() : holders.front();
 }
 
 // A loop device neither claims its backing device nor registers as its holder; only its sysfs
-// entry names the backing file, which for a stacked loop device is a block device node.
-bool BacksALoopDevice(const std::vector<uint64_t>& numbers, const std::vector<std::string>& paths) {
+// entry names the backing file, which for a stacked loop device is a block device node. Answers
+// the loop device's name, or empty.
+std::string StackedLoopDevice(const std::vector<uint64_t>& numbers, const std::vector<std::string>& paths) {
   for (const std::string& name : ListDirectory(kSysBlock)) {
     if (name.rfind("loop", 0) != 0) continue;
     std::string backing = ReadSysfsText(kSysBlock + name + "/loop/backing_file");
     while (!backing.empty() && backing.back() == '\n') backing.pop_back();
     if (backing.empty()) continue;
-    if (std::find(paths.begin(), paths.end(), backing) != paths.end()) return true;
+    if (std::find(paths.begin(), paths.end(), backing) != paths.end()) return name;
     struct stat status {};
     if (stat(backing.c_str(), &status) == 0 && S_ISBLK(status.st_mode) && Contains(numbers, status.st_rdev))
-      return true;
+      return name;
   }
-  return false;
+  return std::string();
+}
+
+DriveUse Found(DriveUse use, const std::string& device, std::string* user) {
+  if (user) *user = device;
+  return use;
 }
 
 }  // namespace
@@ -141,8 +149,9 @@ std::vector<KernelPartition> LinuxDrivePlatform::Partitions(const CatalogueEntry
   return partitions;
 }
 
-DriveUse LinuxDrivePlatform::InUse(const CatalogueEntry& drive) {
+DriveUse LinuxDrivePlatform::ListedUse(const CatalogueEntry& drive, std::string* user) {
   std::vector<KernelPartition> partitions = Partitions(drive);
+  // The disk first, then its partitions, in both lists.
   std::vector<uint64_t> numbers{drive.deviceNumber};
   std::vector<std::string> paths{drive.devicePath};
   for (const KernelPartition& partition : partitions) {
@@ -152,26 +161,39 @@ DriveUse LinuxDrivePlatform::InUse(const CatalogueEntry& drive) {
 
   for (const MountEntry& mount : ParseMountInfo(ReadSysfsText("/proc/self/mountinfo"))) {
     uint64_t number = 0;
-    if ((ParseDeviceNumber(mount.device, &number) && Contains(numbers, number)) ||
-        std::find(paths.begin(), paths.end(), mount.source) != paths.end())
-      return DriveUse::kMounted;
+    bool numbered = ParseDeviceNumber(mount.device, &number);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if ((numbered && number == numbers[i]) || mount.source == paths[i])
+        return Found(DriveUse::kMounted, paths[i], user);
+    }
   }
   for (const std::string& area : ParseSwaps(ReadSysfsText("/proc/swaps"))) {
     struct stat status {};
     if (stat(area.c_str(), &status) == 0 && S_ISBLK(status.st_mode) && Contains(numbers, status.st_rdev))
-      return DriveUse::kSwap;
+      return Found(DriveUse::kSwap, area, user);
   }
-  if (HasHolders(kSysBlock + drive.name)) return DriveUse::kHeld;
-  for (const KernelPartition& partition : partitions) {
-    if (HasHolders(kSysBlock + drive.name + "/" + partition.name)) return DriveUse::kHeld;
-  }
-  if (BacksALoopDevice(numbers, paths)) return DriveUse::kStacked;
+  std::string holder = FirstHolder(kSysBlock + drive.name);
+  for (size_t i = 0; holder.empty() && i < partitions.size(); ++i)
+    holder = FirstHolder(kSysBlock + drive.name + "/" + partitions[i].name);
+  if (!holder.empty()) return Found(DriveUse::kHeld, "/dev/" + holder, user);
+  std::string loop = StackedLoopDevice(numbers, paths);
+  if (!loop.empty()) return Found(DriveUse::kStacked, "/dev/" + loop, user);
+  return DriveUse::kNone;
+}
+
+DriveUse LinuxDrivePlatform::InUse(const CatalogueEntry& drive) {
+  DriveUse use = ListedUse(drive, nullptr);
+  if (use != DriveUse::kNone) return use;
   // Whatever else claims the disk (a file system mounted in another namespace, a program holding
   // it exclusively) refuses this open.
   int handle = -1;
   int error = Open(drive.devicePath, O_RDONLY | O_EXCL | O_NONBLOCK, &handle);
   if (error == 0) close(handle);
   return error == EBUSY ? DriveUse::kBusy : DriveUse::kNone;
+}
+
+std::unique_ptr<DeviceEvents> LinuxDrivePlatform::WatchDevices() {
+  return OpenKernelDeviceEvents();
 }
 
 int LinuxDrivePlatform::Signature(const CatalogueEntry& drive, DiskSignature* signature) {

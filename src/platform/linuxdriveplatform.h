@@ -18,6 +18,8 @@ class LinuxDrivePlatform final : public DrivePlatform {
   bool Removable(const CatalogueEntry& drive) override;
   std::vector<KernelPartition> Partitions(const CatalogueEntry& drive) override;
   DriveUse InUse(const CatalogueEntry& drive) override;
+  DriveUse ListedUse(const CatalogueEntry& drive, std::string* user) override;
+  std::unique_ptr<DeviceEvents> WatchDevices() override;
   int Signature(const CatalogueEntry& drive, DiskSignature* signature) override;
 };
 

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,8 +72,45 @@ TEST(LinuxDrivePlatform, SeesAMountedDiskAndRefusesItsExclusiveOpen) {
   EXPECT_EQ(platform.InUse(drive), DriveUse::kNone);
   ASSERT_TRUE(loop.FormatAndMount());
   EXPECT_EQ(platform.InUse(drive), DriveUse::kMounted);
+  std::string user;
+  EXPECT_EQ(platform.ListedUse(drive, &user), DriveUse::kMounted);
+  EXPECT_EQ(user, loop.Device());
   int handle = -1;
   EXPECT_EQ(platform.OpenForWriting(drive, &handle), EBUSY);
+}
+
+// A loop device stacked on a disk held exclusively for writing: the kernel lets it be made, the
+// listed uses find it and name it, and the holder's own exclusive open is not among them.
+TEST(LinuxDrivePlatform, ListsALoopDeviceStackedOnADiskHeldForWriting) {
+  VESK_REQUIRE_ROOT();
+  LoopDevice loop(16 << 20);
+  ASSERT_TRUE(loop.Ok());
+  OneLoopDevice only(loop);
+  DrivePlatform& platform = TheDrivePlatform();
+  CatalogueEntry drive = platform.Catalogue().at(0);
+  int handle = -1;
+  ASSERT_EQ(platform.OpenForWriting(drive, &handle), 0);
+  std::string user = "unchanged";
+  EXPECT_EQ(platform.ListedUse(drive, &user), DriveUse::kNone);
+  EXPECT_EQ(user, "unchanged");
+  EXPECT_EQ(platform.InUse(drive), DriveUse::kBusy);
+  LoopDevice stacked(LoopDevice::StackedOn{loop.Device(), 8 << 20});
+  ASSERT_TRUE(stacked.Ok());
+  EXPECT_EQ(platform.ListedUse(drive, &user), DriveUse::kStacked);
+  EXPECT_EQ(user, stacked.Device());
+  platform.Close(handle);
+}
+
+// The kernel's events reach the watch without a udev daemon; Stop ends the wait.
+TEST(LinuxDrivePlatform, ReportsBlockDeviceEvents) {
+  VESK_REQUIRE_ROOT();
+  std::unique_ptr<DeviceEvents> events = TheDrivePlatform().WatchDevices();
+  ASSERT_TRUE(events);
+  LoopDevice loop(8 << 20);
+  ASSERT_TRUE(loop.Ok());
+  EXPECT_EQ(events->Wait(5000), DeviceWake::kEvent);
+  events->Stop();
+  EXPECT_EQ(events->Wait(60000), DeviceWake::kStopped);
 }
 
 TEST(LinuxDrivePlatform, ListsThePartitionsTheKernelFound) {

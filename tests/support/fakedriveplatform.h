@@ -1,8 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@ struct FakeDisk {
   std::vector<uint8_t> content;
   std::vector<KernelPartition> partitions;
   DriveUse use = DriveUse::kNone;
+  // The device that ListedUse names while the disk is in use; the disk's own path unless set.
+  std::string user;
   DiskSignature signature = DiskSignature::kNone;
   // Errors injected (errno values; 0: the call succeeds).
   int openError = 0;
@@ -45,6 +50,7 @@ struct FakeCall {
     kGeometry,
     kFlush,
     kInUse,
+    kListedUse,
     kSignature
   };
   Kind kind;
@@ -55,7 +61,9 @@ struct FakeCall {
 
 // The drive platform of unit tests: a catalogue of scripted disks and a record of every call.
 // Installed process-wide for its lifetime, so NewWin2kDisk opens its disks; the platform it
-// replaced is put back at its end.
+// replaced is put back at its end. Its calls may come from several threads (a drive's watch runs
+// beside its transfers); change a disk through Disk() only while no drive has writes enabled, and
+// through SetUse at any time.
 class FakeDrivePlatform final : public DrivePlatform {
  public:
   FakeDrivePlatform();
@@ -71,11 +79,20 @@ class FakeDrivePlatform final : public DrivePlatform {
   // The clock that the disks' scripted call times advance (none: calls take no time).
   void AttachClock(FakeClock* clock) { clock_ = clock; }
 
-  const std::vector<FakeCall>& Calls() const { return calls_; }
+  std::vector<FakeCall> Calls() const;
   size_t CountCalls(FakeCall::Kind kind) const;
-  void ClearCalls() { calls_.clear(); }
+  void ClearCalls();
   // Handles opened and not yet closed.
-  size_t OpenHandles() const { return handles_.size(); }
+  size_t OpenHandles() const;
+
+  // A use of disk number appearing or ending while drives may be watching it.
+  void SetUse(size_t number, DriveUse use, const std::string& user = "");
+  // Reports a block-device event to every watch (DeviceEvents::Wait answers kEvent).
+  void SendDeviceEvent();
+  // WatchDevices answers null (no watch can be made) while this is set.
+  void RefuseWatches(bool refuse);
+  // Watches made and not yet deleted.
+  size_t OpenWatches() const;
 
   std::vector<CatalogueEntry> Catalogue() override;
   int OpenForReading(const CatalogueEntry& drive, int* handle) override;
@@ -88,6 +105,8 @@ class FakeDrivePlatform final : public DrivePlatform {
   bool Removable(const CatalogueEntry& drive) override;
   std::vector<KernelPartition> Partitions(const CatalogueEntry& drive) override;
   DriveUse InUse(const CatalogueEntry& drive) override;
+  DriveUse ListedUse(const CatalogueEntry& drive, std::string* user) override;
+  std::unique_ptr<DeviceEvents> WatchDevices() override;
   int Signature(const CatalogueEntry& drive, DiskSignature* signature) override;
 
  private:
@@ -99,10 +118,22 @@ class FakeDrivePlatform final : public DrivePlatform {
     size_t disk;
     bool writable;
   };
+  // What the watches share with the platform; it outlives neither.
+  struct Events {
+    std::mutex lock;
+    std::condition_variable changed;
+    uint64_t sent = 0;
+    size_t watches = 0;
+  };
+  class Watch;
+
   Slot* Find(const CatalogueEntry& drive);
   int Opened(const CatalogueEntry& drive, bool writable, int* handle);
   void Spend(uint64_t ticks);
 
+  mutable std::mutex lock_;  // over everything below
+  std::shared_ptr<Events> events_ = std::make_shared<Events>();
+  bool refuseWatches_ = false;
   std::deque<Slot> disks_;
   std::map<int, Handle> handles_;
   std::vector<FakeCall> calls_;
