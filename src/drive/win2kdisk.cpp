@@ -1,5 +1,6 @@
 #include "drive/win2kdisk.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +71,7 @@ int Win2kDisk::Open(uint32_t driveNumber, I_VeskEventLog* log, uint32_t bufferSi
 }
 
 void Win2kDisk::Close() {
+  watch.Stop();
   if (deviceHandle >= 0) platform->Close(deviceHandle);
   deviceHandle = -1;
   ReleaseIdentification();
@@ -172,9 +174,10 @@ int Win2kDisk::WriteSectors(uint64_t sector, uint32_t count, const void* source)
   size_t bytes;
   if (!SizeTransfer(count, &bytes)) return 0;
   if (count != 0 && !PositionTransfer(sector, &offset)) return 0;
-  // The exclusive reopen takes as long as an open does: a write test makes it with its untimed
-  // write of no sectors, which callers make to learn whether writes are enabled.
-  int error = openForWriting ? 0 : OpenForWriting();
+  // A disk that came into use since writes were enabled is not written again. The exclusive
+  // reopen takes as long as an open does: a write test makes it with its untimed write of no
+  // sectors, which callers make to learn whether writes are enabled.
+  int error = watch.InUse() ? EBUSY : openForWriting ? 0 : OpenForWriting();
   if (count == 0) {
     if (error != 0) LogWriteError(error, sector, count);
     return error == 0;

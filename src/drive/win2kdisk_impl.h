@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/drivewatch.h"
 #include "drive/eventlog.h"
 #include "drive/vesk_device.h"
 #include "platform/drivecatalogue.h"
@@ -52,6 +53,8 @@ class Win2kDisk final : public I_VeskDevice {
   uint64_t SeekCount() const { return seekCount; }
   uint64_t NextSector() const { return nextSector; }
   void* IoBuffer() const { return ioBuffer.data(); }
+  // Writes without watching the disk for a use appearing: only to measure what the watch costs.
+  void WriteUnwatchedForMeasuring() { watchWrites = false; }
 
  private:
   // Identification (win2kdisk_identity.cpp): the one-time dump of all disks at the first opening
@@ -93,6 +96,9 @@ class Win2kDisk final : public I_VeskDevice {
   bool removable = false;
   bool openForWriting = false;
   uint64_t seekCount = 0;
+  // Runs while writes are enabled; a use it finds refuses every later write.
+  DriveWatch watch;
+  bool watchWrites = true;
 };
 
 }  // namespace vesk

@@ -7,8 +7,9 @@
 namespace vesk {
 
 DriveUse Win2kDisk::CurrentUse() {
-  // Holding the disk exclusively ourselves means nothing else can have it mounted or claimed.
-  return openForWriting ? DriveUse::kNone : platform->InUse(drive);
+  // Holding the disk exclusively ourselves means nothing else can have it mounted or claimed, but a
+  // loop device can still be stacked on it.
+  return openForWriting ? platform->ListedUse(drive, nullptr) : platform->InUse(drive);
 }
 
 int Win2kDisk::IsWritable() {
@@ -57,14 +58,24 @@ int Win2kDisk::IsWritable() {
 
 int Win2kDisk::EnableWrite(int enable, uint32_t bytesPerSectorAsked, int reserved) {
   if (deviceHandle < 0 || enable == 0 || bytesPerSectorAsked != GetBytesPerSector() || reserved != 0 ||
-      !ioBuffer.data() || IsWritable() != 1)
+      !ioBuffer.data())
     return 0;
+  // Writes are only allowed while the disk is watched. The watch listens before the rule is applied,
+  // so a use that appears after the rule looked is reported to it. An enabling that finds writes
+  // enabled keeps the watch and what it found.
+  const bool started = watchWrites && !watch.Watching();
+  if (started && !watch.Start(platform, drive, driveIndex)) return 0;
+  if (IsWritable() != 1) {
+    if (started) watch.Stop();
+    return 0;
+  }
   writeEnabled = 1;
   return 1;
 }
 
 int Win2kDisk::DisableWrite() {
   writeEnabled = 0;
+  watch.Stop();
   return 1;
 }
 
