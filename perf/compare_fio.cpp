@@ -40,6 +40,7 @@
 #include "drive/vesk_device.h"
 #include "drive/win2kdisk.h"
 #include "perf/fioreplay.h"
+#include "perf/quantile.h"
 #include "platform/drivecatalogue.h"
 #include "results/collection.h"
 
@@ -48,6 +49,7 @@ extern char** environ;
 namespace {
 
 using namespace vesk;
+using perf::Quantile;
 using perf::Read;
 
 // The test run's parameters.
@@ -399,15 +401,6 @@ class Comparison {
   uint32_t accessReads_;
   Fio fio_;
 };
-
-// The q-quantile of values, interpolated between the nearest ranks.
-double Quantile(std::vector<double> values, double q) {
-  std::sort(values.begin(), values.end());
-  const double at = q * double(values.size() - 1);
-  const size_t below = size_t(at);
-  if (below + 1 >= values.size()) return values.back();
-  return values[below] + (at - double(below)) * (values[below + 1] - values[below]);
-}
 
 enum class Target { kAtLeast, kWithin, kAtMost, kReference };
 
