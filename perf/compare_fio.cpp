@@ -36,12 +36,12 @@
 #include "bench/benchmark.h"
 #include "bench/zonelayout.h"
 #include "drive/eventlog.h"
-#include "drive/littleendian.h"
 #include "drive/vesk_device.h"
 #include "drive/win2kdisk.h"
 #include "perf/fioreplay.h"
 #include "perf/quantile.h"
 #include "platform/drivecatalogue.h"
+#include "platform/littleendian.h"
 #include "results/collection.h"
 
 extern char** environ;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "bench/cpuload.h"
-#include "bench/littleendian.h"
 #include "bench/resultrecord.h"
 #include "bench/statistics.h"
 #include "bench/threadframe.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
+#include "platform/littleendian.h"
 #include "platform/priority.h"
 #include "platform/systemfault.h"
 #include "results/collection.h"

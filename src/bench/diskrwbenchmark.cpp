@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bench/littleendian.h"
 #include "bench/resultrecord.h"
 #include "bench/statistics.h"
 #include "bench/threadframe.h"
@@ -11,6 +10,7 @@
 #include "drive/runlog.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
+#include "platform/littleendian.h"
 #include "platform/priority.h"
 #include "results/collection.h"
 

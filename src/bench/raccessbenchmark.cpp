@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/littleendian.h"
 #include "bench/positiongenerator.h"
 #include "bench/resultrecord.h"
 #include "bench/statistics.h"
 #include "bench/threadframe.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
+#include "platform/littleendian.h"
 #include "platform/priority.h"
 #include "results/collection.h"
 

@@ -5,12 +5,12 @@
 #include <regex>
 
 #include "drive/drivedescription.h"
-#include "drive/littleendian.h"
 #include "drive/mountpoints.h"
 #include "drive/runlog.h"
 #include "drive/storagedescriptors.h"
 #include "drive/sysfsfile.h"
 #include "platform/codec.h"
+#include "platform/littleendian.h"
 
 namespace vesk {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "drive/littleendian.h"
 #include "drive/storagedescriptors.h"
 #include "drive/vesk_device.h"
+#include "platform/littleendian.h"
 
 namespace vesk {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "drive/littleendian.h"
 #include "drive/systemroots.h"
+#include "platform/littleendian.h"
 
 namespace vesk {
 

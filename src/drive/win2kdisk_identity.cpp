@@ -5,11 +5,11 @@
 
 #include "drive/devicedump.h"
 #include "drive/deviceinforecord.h"
-#include "drive/littleendian.h"
 #include "drive/mountpoints.h"
 #include "drive/runlog.h"
 #include "drive/storagedescriptors.h"
 #include "drive/win2kdisk_impl.h"
+#include "platform/littleendian.h"
 
 namespace vesk {
 

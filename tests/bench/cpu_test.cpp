@@ -7,8 +7,8 @@
 
 #include "bench/benchmark.h"
 #include "benchwait.h"
-#include "drive/littleendian.h"
 #include "logcapture.h"
+#include "platform/littleendian.h"
 #include "support/fakeclock.h"
 #include "support/fakedrive.h"
 #include "support/memorycollection.h"

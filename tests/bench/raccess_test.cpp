@@ -5,7 +5,7 @@
 #include "bench/benchmark.h"
 #include "bench/positiongenerator.h"
 #include "benchwait.h"
-#include "drive/littleendian.h"
+#include "platform/littleendian.h"
 #include "support/fakeclock.h"
 #include "support/fakedrive.h"
 #include "support/memorycollection.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "drive/littleendian.h"
 #include "drive/runlog.h"
 #include "drive/storagedescriptors.h"
 #include "faketree.h"
+#include "platform/littleendian.h"
 #include "support/filebytes.h"
 
 namespace vesk {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "drive/littleendian.h"
+#include "platform/littleendian.h"
 #include "support/memorycollection.h"
 #include "support/recordeddrive.h"
 

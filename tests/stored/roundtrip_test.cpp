@@ -6,7 +6,7 @@
 
 #include "drive/deviceinforecord.h"
 #include "drive/faketree.h"
-#include "drive/littleendian.h"
+#include "platform/littleendian.h"
 #include "results/collection.h"
 #include "results/stored/storeddisk.h"
 #include "support/filebytes.h"

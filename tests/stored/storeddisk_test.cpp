@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drive/drivedescription.h"
-#include "drive/littleendian.h"
+#include "platform/littleendian.h"
 #include "support/memorycollection.h"
 #include "support/recordeddrive.h"
 

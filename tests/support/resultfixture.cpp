@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "drive/deviceinforecord.h"
-#include "drive/littleendian.h"
 #include "drive/storagedescriptors.h"
+#include "platform/littleendian.h"
 #include "results/resultbytes.h"
 #include "results/resultkeys.h"
 #include "support/memorycollection.h"

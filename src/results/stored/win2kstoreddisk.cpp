@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "drive/deviceinforecord.h"
-#include "drive/littleendian.h"
 #include "drive/storagedescriptors.h"
 #include "platform/codec.h"
+#include "platform/littleendian.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
 #include "results/stored/storeddisk.h"
