@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bench/benchmark.h"
-#include "drive/threadstart.h"
+#include "platform/threadstart.h"
 
 namespace vesk {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "drive/threadstart.h"
 #include "platform/deviceevents.h"
 #include "platform/drivecatalogue.h"
 #include "platform/driveplatform.h"
+#include "platform/threadstart.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <functional>
 
-#include "drive/threadstart.h"
+#include "platform/threadstart.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "drive/threadstart.h"
+#include "platform/threadstart.h"
 
 #include <system_error>
 
