@@ -15,7 +15,6 @@
 #include "app/mainform.h"
 #include "app/runtest.h"
 #include "app/viewresult.h"
-#include "bench/threadframe.h"
 #include "bench/zonelayout.h"
 #include "drive/eventlog.h"
 #include "drive/runlog.h"

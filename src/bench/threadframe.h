@@ -12,9 +12,6 @@ struct ThreadTags {
   const char* fault;
 };
 
-// The code logged for a thrown object that is neither a std::exception nor a SystemFault.
-inline constexpr int32_t kForeignExceptionCode = int32_t(0xE06D7363u);
-
 // Runs work(object) on the calling worker thread. An exception is logged with its tag and sets state
 // to Failed; either way done becomes 1 last, so that a reader who sees done sees every other write.
 void RunInThreadFrame(const ThreadTags& tags, std::atomic<uint32_t>& state, std::atomic<uint32_t>& done,

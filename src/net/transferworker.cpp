@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "bench/threadframe.h"
 #include "drive/runlog.h"
 #include "platform/systemfault.h"
 

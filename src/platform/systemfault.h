@@ -14,6 +14,8 @@ struct SystemFault {
 
 constexpr int32_t kAccessViolation = int32_t(0xC0000005u);      // -1073741819
 constexpr int32_t kIntegerDivideByZero = int32_t(0xC0000094u);  // -1073741676
+// The code logged for a thrown object that is neither a std::exception nor a SystemFault.
+constexpr int32_t kForeignExceptionCode = int32_t(0xE06D7363u);
 
 // Integer division that raises SystemFault{kIntegerDivideByZero} for a zero divisor.
 template <typename T>

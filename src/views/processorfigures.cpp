@@ -3,7 +3,6 @@
 #include <cstring>
 #include <exception>
 
-#include "bench/threadframe.h"
 #include "drive/runlog.h"
 #include "platform/clock.h"
 #include "platform/processor.h"
