@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,13 +15,13 @@
 #include "app/runtest.h"
 #include "app/viewresult.h"
 #include "bench/zonelayout.h"
+#include "drive/catchladder.h"
 #include "drive/eventlog.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
 #include "drive/win2kdisk.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
-#include "platform/systemfault.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
 #include "views/dialogs.h"
@@ -184,7 +183,7 @@ uint32_t TVeskMain::FullTestZoneBytes(uint64_t capacity) {
 void TVeskMain::BtnRunTestClick() {
   const int line = cbDevice->currentIndex();
   if (line >= 0 && line < cbDevice->count()) {
-    try {
+    const BodyEnd end = RunCatching({kWhere, kWhere}, [&] {
       std::unique_ptr<I_VeskEventLog> eventLog(NewMemoryEventLog(kEventLogEntries));
       std::unique_ptr<I_VeskDevice> drive(
           NewWin2kDisk(uint32_t(driveNumber[line]), eventLog.get(), kRunIoBufferBytes));
@@ -201,14 +200,8 @@ void TVeskMain::BtnRunTestClick() {
       if (bytesPerSector == 0) bytesPerSector = kDefaultSectorBytes;
       drive.reset();
       eventLog->WriteToFile(kEventFile, 0, nullptr, bytesPerSector);
-    } catch (const std::exception& exception) {
-      LogException(kWhere, exception);
-      ShowError(kRunException);
-    } catch (const SystemFault& fault) {
-      LogSehException(kWhere, fault.code);
-    } catch (...) {
-      LogSehException(kWhere, kForeignExceptionCode);
-    }
+    });
+    if (end == BodyEnd::kException) ShowError(kRunException);
   }
   show();
   RefreshDriveList();

@@ -17,7 +17,7 @@
 namespace vesk {
 namespace {
 
-constexpr ThreadTags kBurstTags{"BurstThreadHeadler", "BurstThreadHelper"};
+constexpr ExceptionTags kBurstTags{"BurstThreadHeadler", "BurstThreadHelper"};
 constexpr uint64_t kFirstSector = 128;
 
 // blockBytes / (ticks / frequency): bytes per second, saturated (a loaded record may carry any

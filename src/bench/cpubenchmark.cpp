@@ -18,8 +18,8 @@
 namespace vesk {
 namespace {
 
-constexpr ThreadTags kCpuTags{"CpuThreadHeadler", "CpuThreadHelper"};
-constexpr ThreadTags kReadTags{"ReadThreadHeadler", "ReadThreadHelper"};
+constexpr ExceptionTags kCpuTags{"CpuThreadHeadler", "CpuThreadHelper"};
+constexpr ExceptionTags kReadTags{"ReadThreadHeadler", "ReadThreadHelper"};
 constexpr uint32_t kSampleMs = 1000;
 constexpr uint32_t kReaderPollMs = 10;
 

@@ -17,7 +17,7 @@
 namespace vesk {
 namespace {
 
-constexpr ThreadTags kDiskRwTags{"DiskRwThreadHeadler", "DiskRwThreadHelper"};
+constexpr ExceptionTags kDiskRwTags{"DiskRwThreadHeadler", "DiskRwThreadHelper"};
 
 // bytes / (ticks / frequency); a transfer too quick for the counter counts as one tick.
 uint32_t RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {

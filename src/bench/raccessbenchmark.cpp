@@ -17,7 +17,7 @@
 namespace vesk {
 namespace {
 
-constexpr ThreadTags kRAccessTags{"RAccessThreadHeadler", "RAccessThreadHelper"};
+constexpr ExceptionTags kRAccessTags{"RAccessThreadHeadler", "RAccessThreadHelper"};
 
 }  // namespace
 

@@ -1,9 +1,6 @@
 #include "net/transferworker.h"
 
-#include <exception>
-
-#include "drive/runlog.h"
-#include "platform/systemfault.h"
+#include "drive/catchladder.h"
 
 namespace vesk {
 
@@ -29,16 +26,8 @@ void TransferWorker::Finish(bool succeeded) {
 }
 
 bool LoggedOnFailure(const char* where, const std::function<bool()>& work) {
-  try {
-    return work();
-  } catch (const std::exception& exception) {
-    LogException(where, exception);
-  } catch (const SystemFault& fault) {
-    LogSehException(where, fault.code);
-  } catch (...) {
-    LogSehException(where, kForeignExceptionCode);
-  }
-  return false;
+  bool succeeded = false;
+  return RunCatching({where, where}, [&] { succeeded = work(); }) == BodyEnd::kReturned && succeeded;
 }
 
 }  // namespace vesk

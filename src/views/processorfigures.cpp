@@ -1,12 +1,10 @@
 #include "views/processorfigures.h"
 
 #include <cstring>
-#include <exception>
 
-#include "drive/runlog.h"
+#include "drive/catchladder.h"
 #include "platform/clock.h"
 #include "platform/processor.h"
-#include "platform/systemfault.h"
 
 namespace vesk {
 
@@ -19,7 +17,7 @@ constexpr uint32_t kBlockBytes = 16;
 
 void ReadCpuId(uint8_t output[kCpuIdBytes]) {
   uint8_t blocks[kCpuIdBytes] = {};
-  try {
+  RunCatching({"CPUID", "CPUID"}, [&] {
     for (uint32_t i = 0; i < sizeof kLeaves / sizeof kLeaves[0]; ++i) {
       uint32_t registers[4] = {};
       if (!TheProcessor().Identify(kLeaves[i], registers)) break;
@@ -27,13 +25,7 @@ void ReadCpuId(uint8_t output[kCpuIdBytes]) {
         for (uint32_t b = 0; b < 4; ++b)
           blocks[i * kBlockBytes + r * 4 + b] = uint8_t(registers[r] >> (8 * b));
     }
-  } catch (const std::exception& exception) {
-    LogException("CPUID", exception);
-  } catch (const SystemFault& fault) {
-    LogSehException("CPUID", fault.code);
-  } catch (...) {
-    LogSehException("CPUID", kForeignExceptionCode);
-  }
+  });
   std::memcpy(output, blocks, sizeof blocks);
 }
 
