@@ -14,7 +14,7 @@
 #include "platform/codec.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
-#include "results/stored/storeddisk.h"
+#include "stored/storeddisk.h"
 #include "views/chartdata.h"
 #include "views/storedtext.h"
 

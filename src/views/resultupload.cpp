@@ -10,7 +10,7 @@
 #include "drive/version.h"
 #include "net/frmupload.h"
 #include "net/transferwait.h"
-#include "results/stored/storeddisk.h"
+#include "stored/storeddisk.h"
 #include "vesk_config.h"
 #include "views/dialogs.h"
 #include "views/qtext.h"

@@ -16,7 +16,7 @@
 #include "drive/runlog.h"
 #include "drive/version.h"
 #include "results/collection.h"
-#include "results/stored/storeddisk.h"
+#include "stored/storeddisk.h"
 #include "vesk_config.h"
 #include "views/chartaxis.h"
 #include "views/chartzoom.h"

@@ -7,7 +7,7 @@
 #include "drive/win2kdisk.h"
 #include "platform/drivecatalogue.h"
 #include "results/collection.h"
-#include "results/stored/storeddisk.h"
+#include "stored/storeddisk.h"
 #include "support/devices.h"
 
 namespace vesk {

@@ -8,7 +8,7 @@
 #include "drive/faketree.h"
 #include "platform/littleendian.h"
 #include "results/collection.h"
-#include "results/stored/storeddisk.h"
+#include "stored/storeddisk.h"
 #include "support/filebytes.h"
 #include "support/recordeddrive.h"
 #include "support/resultfixture.h"

@@ -1,4 +1,4 @@
-#include "results/stored/storeddisk.h"
+#include "stored/storeddisk.h"
 
 #include <gtest/gtest.h>
 

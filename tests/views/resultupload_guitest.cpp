@@ -13,7 +13,7 @@
 #include "drive/runlog.h"
 #include "drive/version.h"
 #include "net/frmupload.h"
-#include "results/stored/storeddisk.h"
+#include "stored/storeddisk.h"
 #include "support/fakeclock.h"
 #include "support/fakedialogs.h"
 #include "support/loopbacklimits.h"

@@ -8,7 +8,7 @@
 #include "platform/littleendian.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
-#include "results/stored/storeddisk.h"
+#include "stored/storeddisk.h"
 
 namespace vesk {
 
