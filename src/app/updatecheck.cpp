@@ -8,12 +8,12 @@
 #include "app/mainform.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
-#include "net/frmupload.h"
-#include "net/transferwait.h"
 #include "net/updateindex.h"
 #include "platform/clock.h"
 #include "views/dialogs.h"
+#include "views/frmupload.h"
 #include "views/qtext.h"
+#include "views/transferwait.h"
 
 namespace vesk {
 namespace {

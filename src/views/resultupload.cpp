@@ -8,12 +8,12 @@
 
 #include "drive/runlog.h"
 #include "drive/version.h"
-#include "net/frmupload.h"
-#include "net/transferwait.h"
 #include "stored/storeddisk.h"
 #include "vesk_config.h"
 #include "views/dialogs.h"
+#include "views/frmupload.h"
 #include "views/qtext.h"
+#include "views/transferwait.h"
 #include "views/upddetails.h"
 #include "views/veskchart.h"
 

@@ -15,7 +15,6 @@
 #include "app/runtest.h"
 #include "drive/faketree.h"
 #include "drive/version.h"
-#include "net/frmupload.h"
 #include "net/updateindex.h"
 #include "platform/textfile.h"
 #include "support/fakedialogs.h"
@@ -25,6 +24,7 @@
 #include "support/workdir.h"
 #include "vesk_config.h"
 #include "views/driveselect.h"
+#include "views/frmupload.h"
 #include "views/upddetails.h"
 #include "views/veskchart.h"
 

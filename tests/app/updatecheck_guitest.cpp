@@ -11,7 +11,6 @@
 #include "app/mainform.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
-#include "net/frmupload.h"
 #include "net/updateindex.h"
 #include "support/fakeclock.h"
 #include "support/fakedialogs.h"
@@ -19,6 +18,7 @@
 #include "support/loopbacklimits.h"
 #include "support/workdir.h"
 #include "vesk_config.h"
+#include "views/frmupload.h"
 #include "views/qtext.h"
 
 namespace vesk {

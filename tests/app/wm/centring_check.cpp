@@ -11,7 +11,7 @@
 #include "app/formlicense.h"
 #include "app/mainform.h"
 #include "app/runtest.h"
-#include "net/frmupload.h"
+#include "views/frmupload.h"
 #include "views/veskchart.h"
 
 // Allocations that Qt, fontconfig, GLib and D-Bus keep for the life of the process (the sanitizer

@@ -1,4 +1,4 @@
-#include "net/transferwait.h"
+#include "views/transferwait.h"
 
 #include <QCoreApplication>
 

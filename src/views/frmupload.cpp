@@ -1,4 +1,4 @@
-#include "net/frmupload.h"
+#include "views/frmupload.h"
 
 #include "vesk_config.h"
 
