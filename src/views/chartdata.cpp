@@ -8,7 +8,7 @@
 #include "bench/benchmark.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
-#include "views/storedtext.h"
+#include "views/resultsummary.h"
 
 namespace vesk {
 namespace {
@@ -18,7 +18,6 @@ constexpr uint32_t kLastBurstEntry = 31;
 // Burst entries of this block size and smaller do not count towards the bar.
 constexpr uint64_t kSmallestBurstBlock = 32768;
 constexpr uint64_t kUnitChangeBytes = 1000000000;
-constexpr uint32_t kDriveNameBytes = 254;
 
 using BenchmarkPtr = std::unique_ptr<I_Benchmark>;
 
@@ -62,18 +61,6 @@ ChartLine LineFrom(I_Benchmark* rw, const std::string& driveName, QRgb colour, P
   return line;
 }
 
-// The mean of the zones' average rates in whole bytes per second; 0 without zones.
-uint64_t MeanZoneRate(I_Benchmark* rw) {
-  uint64_t sum = 0;
-  uint64_t count = 0;
-  uint64_t rate = 0;
-  while (count < kMaxZones && rw->GetResult(kAverage, uint32_t(count), &rate)) {
-    sum += rate;
-    ++count;
-  }
-  return count ? sum / count : 0;
-}
-
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
   char text[1024];
@@ -86,17 +73,6 @@ InfoLine Plain(std::string text) {
 }
 
 }  // namespace
-
-std::string StoredDriveName(I_VeskCollection* result) {
-  return StoredText(result, kDriveIdKey, kDriveNameBytes + 1);
-}
-
-uint64_t MeanReadRate(I_VeskCollection* result) {
-  BenchmarkPtr read = EmptyDiskRw();
-  if (!read) return 0;
-  read->Load(result, kReadKey);
-  return MeanZoneRate(read.get());
-}
 
 PositionUnit ChoosePositionUnit(HeldResults results) {
   uint64_t maxPosition = 0;
@@ -138,15 +114,6 @@ std::vector<BurstBar> BuildBurstBars(HeldResults results) {
   std::stable_sort(bars.begin(), bars.end(),
                    [](const BurstBar& a, const BurstBar& b) { return a.value < b.value; });
   return bars;
-}
-
-int32_t StoredTestTime(I_VeskCollection* result) {
-  uint8_t stamp[4] = {};
-  uint32_t textLength = 0;
-  uint32_t binaryLength = sizeof stamp;
-  result->Get(kTimeKey, &textLength, nullptr, &binaryLength, stamp);
-  return int32_t(uint32_t(stamp[0]) | uint32_t(stamp[1]) << 8 | uint32_t(stamp[2]) << 16 |
-                 uint32_t(stamp[3]) << 24);
 }
 
 std::vector<InfoLine> BuildInfoLines(HeldResults results) {

@@ -62,13 +62,4 @@ struct InfoLine {
 };
 std::vector<InfoLine> BuildInfoLines(HeldResults results);
 
-// The test time stored under "VKCTIME" in seconds since 1970 (UTC), 0 when missing.
-int32_t StoredTestTime(I_VeskCollection* result);
-
-// The mean of the read zones' average rates in bytes per second ("VKCREAD"); 0 without zones.
-uint64_t MeanReadRate(I_VeskCollection* result);
-
-// The drive name stored under "DRIVEID": at most 254 bytes, empty when missing.
-std::string StoredDriveName(I_VeskCollection* result);
-
 }  // namespace vesk

@@ -15,7 +15,7 @@
 #include "results/collection.h"
 #include "results/resultkeys.h"
 #include "stored/storeddisk.h"
-#include "views/chartdata.h"
+#include "views/resultsummary.h"
 #include "views/storedtext.h"
 
 namespace vesk {

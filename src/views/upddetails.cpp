@@ -10,12 +10,12 @@
 #include "drive/vesk_device.h"
 #include "platform/codec.h"
 #include "results/collection.h"
-#include "views/chartdata.h"
 #include "views/csvexport.h"
 #include "views/dialogs.h"
 #include "views/formstyle.h"
 #include "views/qtext.h"
 #include "views/resultnames.h"
+#include "views/resultsummary.h"
 
 namespace vesk {
 

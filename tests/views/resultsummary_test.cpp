@@ -1,4 +1,4 @@
-#include "views/chartdata.h"
+#include "views/resultsummary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,53 @@
+#include "views/resultsummary.h"
+
+#include <memory>
+
+#include "bench/benchmark.h"
+#include "results/collection.h"
+#include "results/resultkeys.h"
+#include "views/storedtext.h"
+
+namespace vesk {
+namespace {
+
+constexpr uint32_t kMaxZones = 1000000;
+
+// An empty object fit only for loading.
+std::unique_ptr<I_Benchmark> EmptyDiskRw() {
+  return std::unique_ptr<I_Benchmark>(NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0));
+}
+
+}  // namespace
+
+int32_t StoredTestTime(I_VeskCollection* result) {
+  uint8_t stamp[4] = {};
+  uint32_t textLength = 0;
+  uint32_t binaryLength = sizeof stamp;
+  result->Get(kTimeKey, &textLength, nullptr, &binaryLength, stamp);
+  return int32_t(uint32_t(stamp[0]) | uint32_t(stamp[1]) << 8 | uint32_t(stamp[2]) << 16 |
+                 uint32_t(stamp[3]) << 24);
+}
+
+std::string StoredDriveName(I_VeskCollection* result) {
+  return StoredText(result, kDriveIdKey, kDriveNameBytes + 1);
+}
+
+uint64_t MeanReadRate(I_VeskCollection* result) {
+  std::unique_ptr<I_Benchmark> read = EmptyDiskRw();
+  if (!read) return 0;
+  read->Load(result, kReadKey);
+  return MeanZoneRate(read.get());
+}
+
+uint64_t MeanZoneRate(I_Benchmark* rw) {
+  uint64_t sum = 0;
+  uint64_t count = 0;
+  uint64_t rate = 0;
+  while (count < kMaxZones && rw->GetResult(kAverage, uint32_t(count), &rate)) {
+    sum += rate;
+    ++count;
+  }
+  return count ? sum / count : 0;
+}
+
+}  // namespace vesk
