@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "bench/benchmark.h"
+#include "report/resultsummary.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
-#include "views/resultsummary.h"
 
 namespace vesk {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "report/resultentries.h"
 #include "ui_driveselect.h"
-#include "views/resultentries.h"
 
 namespace vesk {
 

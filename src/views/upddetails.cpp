@@ -9,13 +9,13 @@
 
 #include "drive/vesk_device.h"
 #include "platform/codec.h"
+#include "report/csvexport.h"
+#include "report/resultnames.h"
+#include "report/resultsummary.h"
 #include "results/collection.h"
-#include "views/csvexport.h"
 #include "views/dialogs.h"
 #include "views/formstyle.h"
 #include "views/qtext.h"
-#include "views/resultnames.h"
-#include "views/resultsummary.h"
 
 namespace vesk {
 

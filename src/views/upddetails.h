@@ -5,8 +5,8 @@
 #include <string>
 
 #include "drive/hardwarequery.h"
+#include "report/savedresult.h"
 #include "ui_upddetails.h"
-#include "views/savedresult.h"
 
 namespace vesk {
 

@@ -12,6 +12,7 @@
 #include "bench/logcapture.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
+#include "report/resultnames.h"
 #include "stored/storeddisk.h"
 #include "support/fakeclock.h"
 #include "support/fakedialogs.h"
@@ -24,7 +25,6 @@
 #include "vesk_config.h"
 #include "views/frmupload.h"
 #include "views/qtext.h"
-#include "views/resultnames.h"
 #include "views/upddetails.h"
 #include "views/veskchart.h"
 

@@ -1,4 +1,4 @@
-#include "views/csvexport.h"
+#include "report/csvexport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "views/resultnames.h"
+#include "report/resultnames.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "views/processorfigures.h"
+#include "report/processorfigures.h"
 
 #include <cstring>
 

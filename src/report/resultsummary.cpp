@@ -1,11 +1,11 @@
-#include "views/resultsummary.h"
+#include "report/resultsummary.h"
 
 #include <memory>
 
 #include "bench/benchmark.h"
+#include "report/storedtext.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
-#include "views/storedtext.h"
 
 namespace vesk {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "report/processorfigures.h"
 #include "results/collection.h"
-#include "views/processorfigures.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "views/resultsummary.h"
+#include "report/resultsummary.h"
 
 #include <gtest/gtest.h>
 

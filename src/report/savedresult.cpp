@@ -1,4 +1,4 @@
-#include "views/savedresult.h"
+#include "report/savedresult.h"
 
 #include <cerrno>
 #include <memory>

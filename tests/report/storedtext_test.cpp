@@ -1,4 +1,4 @@
-#include "views/storedtext.h"
+#include "report/storedtext.h"
 
 #include <gtest/gtest.h>
 

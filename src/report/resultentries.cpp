@@ -1,4 +1,4 @@
-#include "views/resultentries.h"
+#include "report/resultentries.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -12,11 +12,11 @@
 #include "drive/drivedescription.h"
 #include "drive/vesk_device.h"
 #include "platform/codec.h"
+#include "report/resultsummary.h"
+#include "report/storedtext.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
 #include "stored/storeddisk.h"
-#include "views/resultsummary.h"
-#include "views/storedtext.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "views/csvexport.h"
+#include "report/csvexport.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,10 +11,10 @@
 #include "drive/version.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
+#include "report/resultnames.h"
+#include "report/storedtext.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
-#include "views/resultnames.h"
-#include "views/storedtext.h"
 
 namespace vesk {
 
