@@ -469,10 +469,10 @@ TEST_F(TestRunTest, EventFileRatesUseTheDrivesSectorSize) {
   Refresh();
   scripts["BURST"] = {.finalState = kFailed, .readSectors = 8};
   Run();
-  // The fake clock stands still, so the transfer took the log's smallest duration.
-  char rate[64];
-  std::snprintf(rate, sizeof rate, ",8,%.0f\r\n", double((long double)(8 * 4096) * 1000 / 0.000001f));
-  EXPECT_THAT(WorkingDirectory::Read("event.log"), ::testing::HasSubstr(rate));
+  // The fake clock stands still, so the transfer took the log's smallest duration, 0.000001 ms as a
+  // float (8796093 / 2^43): 8 sectors of 4096 bytes make 32768 * 1000 / (8796093 / 2^43) =
+  // 1000 * 2^58 / 8796093 = 32768000082731.25 bytes a second.
+  EXPECT_THAT(WorkingDirectory::Read("event.log"), ::testing::HasSubstr(",8,32768000082731\r\n"));
 }
 
 TEST_F(TestRunTest, AFullFolderNamesTheResultFileAndItsError) {

@@ -220,7 +220,7 @@ TEST_F(BurstTest, ZeroBytesPerSectorIsLoggedAsAFault) {
   EXPECT_EQ(burst->GetState(), kFailed);
   auto lines = log.Lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "SEH \xD2\xEC\xB3\xA3: BurstThreadHelper -1073741676");
+  EXPECT_EQ(lines[0], "SEH 异常: BurstThreadHelper -1073741676");
 }
 
 TEST_F(BurstTest, SaveKeysAndText) {

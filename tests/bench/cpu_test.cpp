@@ -180,7 +180,7 @@ TEST_F(CpuTest, FailuresEndTheTestFailedAfterTheReaderStopped) {
     auto lines = log.Lines();
     ASSERT_EQ(lines.size(), c.readerLogged ? 1u : 0u) << c.name;
     if (c.readerLogged) {
-      EXPECT_EQ(lines[0].rfind("\xD2\xEC\xB3\xA3: ReadThreadHeadler ", 0), 0u) << c.name;
+      EXPECT_EQ(lines[0].rfind("异常: ReadThreadHeadler ", 0), 0u) << c.name;
     }
   }
 }

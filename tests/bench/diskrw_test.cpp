@@ -68,12 +68,9 @@ TEST_F(DiskRwTest, SampledReadMeasuresEveryZone) {
 
   auto lines = log.Lines();
   ASSERT_GE(lines.size(), 3u + 8);
-  EXPECT_EQ(
-      lines[0],
-      "\xB4\xC5\xC5\xCC\xD0\xB4\xC8\xEB\xB2\xE2\xCA\xD4: \xD7\xF6\xBF\xEC\xCB\xD9\xB5\xC4\xC7\xF8\xD3\xF2"
-      "\xB2\xE2\xCA\xD4\xC9\xE8\xD6\xC3\xB1\xA3\xC1\xF4 0 \xD7\xD6\xBD\xDA 1073741824");
-  EXPECT_EQ(lines[1], "\xB4\xC5\xC5\xCC\xD0\xB4\xC8\xEB\xB2\xE2\xCA\xD4\xB2\xCE\xCA\xFD (FakeDrive)");
-  EXPECT_EQ(lines[10], "    \xC7\xF8\xD3\xF2 7: \xBF\xAA\xCA\xBC 1071644160");
+  EXPECT_EQ(lines[0], "磁盘写入测试: 做快速的区域测试设置保留 0 字节 1073741824");
+  EXPECT_EQ(lines[1], "磁盘写入测试参数 (FakeDrive)");
+  EXPECT_EQ(lines[10], "    区域 7: 开始 1071644160");
 }
 
 TEST_F(DiskRwTest, SampledWriteWritesOnlyItsZonesAndFlushesAroundTheTimedPart) {
@@ -122,9 +119,7 @@ TEST_F(DiskRwTest, RefusedStarts) {
     uint32_t state;
     const char* line;
   } cases[] = {
-      {"no medium", 0, 512, 0, 65536, MiB, MiB, kBadParameters,
-       "** \xB4\xC5\xC5\xCC\xD0\xB4\xC8\xEB\xB2\xE2\xCA\xD4\xCA\xA7\xB0\xDC - "
-       "\xC7\xFD\xB6\xAF\xC6\xF7\xD6\xD0\xCE\xDE\xBD\xE9\xD6\xCA?"},
+      {"no medium", 0, 512, 0, 65536, MiB, MiB, kBadParameters, "** 磁盘写入测试失败 - 驱动器中无介质?"},
       {"block 0", kSectors1GiB, 512, 0, 0, MiB, MiB, kBadParameters, nullptr},
       {"block 256", kSectors1GiB, 512, 0, 256, 0, 256 * 4, kBadParameters, nullptr},
       {"block 768", kSectors1GiB, 512, 0, 768, 0, 768 * 4, kBadParameters, nullptr},
@@ -133,13 +128,9 @@ TEST_F(DiskRwTest, RefusedStarts) {
       {"no timed bytes", kSectors1GiB, 512, 0, 65536, MiB, 0, kBadParameters, nullptr},
       {"drive smaller than a zone", 2 * MiB / 512, 512, 0, 65536, MiB, MiB, kBadParameters, nullptr},
       {"writes not enabled", kSectors1GiB, 512, 1, 65536, MiB, MiB, kWriteNotEnabled,
-       "** \xB4\xC5\xC5\xCC\xD0\xB4\xC8\xEB\xB2\xE2\xCA\xD4\xCA\xA7\xB0\xDC - "
-       "\xD0\xB4\xC8\xEB\xCE\xB4\xC6\xF4\xD3\xC3/"
-       "\xD4\xDA\xD3\xD0\xD0\xA7\xC7\xFD\xB6\xAF\xC6\xF7\xC9\xCF FakeDrive"},
+       "** 磁盘写入测试失败 - 写入未启用/在有效驱动器上 FakeDrive"},
   };
-  const std::string badSizes =
-      "** \xB4\xC5\xC5\xCC\xD0\xB4\xC8\xEB\xB2\xE2\xCA\xD4\xCA\xA7\xB0\xDC - "
-      "\xBB\xB5\xBF\xE9/\xC7\xF8\xD3\xF2\xB4\xF3\xD0\xA1";
+  const std::string badSizes = "** 磁盘写入测试失败 - 坏块/区域大小";
   for (const Case& c : cases) {
     testing::LogCapture log;
     FakeDrive fresh{c.sectors, c.bytesPerSector};
@@ -196,7 +187,7 @@ TEST_F(DiskRwTest, SecondStartOnlyLogs) {
   EXPECT_EQ(rw->GetState(), kDone);
   auto lines = log.Lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "** \xB3\xA2\xCA\xD4\xD6\xD8\xB8\xB4\xB4\xC5\xC5\xCC\xD0\xB4\xC8\xEB\xB2\xE2\xCA\xD4");
+  EXPECT_EQ(lines[0], "** 尝试重复磁盘写入测试");
   EXPECT_EQ(drive.Transfers(), 8u * 32);
 }
 

@@ -28,9 +28,9 @@ TEST(ThreadFrame, LogsEachKindOfExceptionWithItsTagAndFails) {
     std::string linePrefix;
   } cases[] = {
       {0, kRunning, ""},
-      {1, kFailed, "\xD2\xEC\xB3\xA3: FirstTag "},  // "异常: "
-      {2, kFailed, "SEH \xD2\xEC\xB3\xA3: SecondTag -1073741676"},
-      {3, kFailed, "SEH \xD2\xEC\xB3\xA3: SecondTag " + std::to_string(kForeignExceptionCode)},
+      {1, kFailed, "异常: FirstTag "},
+      {2, kFailed, "SEH 异常: SecondTag -1073741676"},
+      {3, kFailed, "SEH 异常: SecondTag " + std::to_string(kForeignExceptionCode)},
   };
   for (const Case& c : cases) {
     testing::LogCapture log;

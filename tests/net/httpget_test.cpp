@@ -160,7 +160,8 @@ TEST(HttpGet, StalledServerFailsWithinTheLimitsAndKeepsTheOldFileMeanwhile) {
   auto start = std::chrono::steady_clock::now();
   std::unique_ptr<I_VeskHttpGet> download(NewHttpGet(testing::kLoopbackLimits));
   download->Get(("http://" + server.Host() + "/vesk/a.vkl").c_str(), "a.vkl");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The server holds the request without answering: the download is under way.
+  ASSERT_TRUE(server.AwaitRequests(1));
   EXPECT_FALSE(download->IsDone());
   EXPECT_EQ(WorkingDirectory::Read("a.vkl"), "old contents") << "the body goes to a temporary file";
   ASSERT_TRUE(testing::AwaitDone(*download, 10000));

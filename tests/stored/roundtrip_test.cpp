@@ -84,5 +84,28 @@ TEST(StoredDiskRoundTrip, ResultFixtureDescribesItsDrive) {
   EXPECT_EQ(NewWin2kStoredDisk(file.get(), nullptr), nullptr);
 }
 
+// Opened results take the free names of the folder from "result1.vkr" on, the same in every
+// folder, whatever ran before, and never one the test wrote itself.
+TEST(StoredDiskRoundTrip, ResultFixtureNamesFollowFromTheFolderAlone) {
+  const testing::ResultFixture first;
+  const testing::ResultFixture second = testing::ResultFixture().Named("second");
+  auto holds = [](const std::string& name, const testing::ResultFixture& fixture) {
+    const std::vector<uint8_t> image = fixture.Image();
+    return testing::FileBytes(name) == std::string(image.begin(), image.end());
+  };
+  for (int folder = 1; folder <= 2; ++folder) {
+    SCOPED_TRACE(folder);
+    testing::WorkingDirectory dir;
+    testing::WorkingDirectory::Write("result2.vkr", "the test's own");
+    std::unique_ptr<I_VeskCollection> opened(first.Open());
+    std::unique_ptr<I_VeskCollection> next(second.Open());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(holds("result1.vkr", first));
+    EXPECT_EQ(testing::WorkingDirectory::Read("result2.vkr"), "the test's own");
+    EXPECT_TRUE(holds("result3.vkr", second));
+  }
+}
+
 }  // namespace
 }  // namespace vesk

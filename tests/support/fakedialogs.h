@@ -1,9 +1,11 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/codec.h"
 #include "views/dialogs.h"
 
 namespace vesk::testing {
@@ -12,13 +14,19 @@ namespace vesk::testing {
 // shown and answers from scripted queues (Yes and a cancelled save dialog when they run empty).
 class FakeDialogs : public I_VeskDialogs {
  public:
-  enum class Kind { System, Exception, Message, Save };
+  enum class Kind { System, Exception, Message, Save, Overwrite };
   struct Shown {
     Kind kind;
-    std::string text;     // CP936; the proposed file name for a save dialog
+    // CP936; the proposed file name for a save dialog; for an overwrite question the file's path
+    // (file-system bytes).
+    std::string text;
     std::string caption;  // the filter for a save dialog
     MsgDlgType type = MsgDlgType::Information;
     MsgDlgButtons buttons = MsgDlgButtons::Ok;
+    // A save dialog's folder and default extension, and whether it asks before replacing a file.
+    std::string folder = {};
+    std::string defaultExt = {};
+    bool overwritePrompt = false;
   };
 
   FakeDialogs() { SetDialogs(this); }
@@ -36,20 +44,46 @@ class FakeDialogs : public I_VeskDialogs {
     answers.pop_front();
     return answer;
   }
+  // Answers as the program's QFileDialog does: each entry of savePaths is what the user typed, a
+  // name in the dialog's folder or a whole path; the answer is the whole path, with the default
+  // extension where the name has none. Where the request asks before replacing a file, a file
+  // already there is named in an overwrite question answered from replaceAnswers; a No leaves
+  // the dialog open for the next entry.
   bool SaveFileName(const SaveDialogRequest& request, std::string& path) override {
-    shown.push_back({Kind::Save, request.fileName, request.filter});
-    if (savePaths.empty() || savePaths.front().empty()) {
-      if (!savePaths.empty()) savePaths.pop_front();
-      return false;
+    shown.push_back({Kind::Save, request.fileName, request.filter, MsgDlgType::Information, MsgDlgButtons::Ok,
+                     request.initialDir, request.defaultExt, request.overwritePrompt});
+    while (!savePaths.empty() && !savePaths.front().empty()) {
+      const std::string chosen = ChosenPath(request, savePaths.front());
+      savePaths.pop_front();
+      std::error_code ignored;
+      if (request.overwritePrompt && std::filesystem::exists(chosen, ignored)) {
+        shown.push_back({Kind::Overwrite, chosen, ""});
+        const bool replace = replaceAnswers.empty() || replaceAnswers.front();
+        if (!replaceAnswers.empty()) replaceAnswers.pop_front();
+        if (!replace) continue;
+      }
+      path = chosen;
+      return true;
     }
-    path = savePaths.front();
-    savePaths.pop_front();
-    return true;
+    if (!savePaths.empty()) savePaths.pop_front();
+    return false;
   }
 
   std::vector<Shown> shown;
   std::deque<ModalResult> answers;
-  std::deque<std::string> savePaths;  // an empty entry cancels that dialog
+  std::deque<std::string> savePaths;  // what the user typed (file-system bytes); an empty entry cancels
+  std::deque<bool> replaceAnswers;    // true replaces the file; true when it runs empty
+
+ private:
+  static std::string ChosenPath(const SaveDialogRequest& request, const std::string& typed) {
+    std::filesystem::path chosen = typed;
+    if (chosen.is_relative())
+      chosen = (std::filesystem::absolute(Cp936ToUtf8(request.initialDir)) / chosen).lexically_normal();
+    const std::string extension = Cp936ToUtf8(request.defaultExt);
+    if (!extension.empty() && chosen.filename().string().find('.') == std::string::npos)
+      chosen += "." + extension;
+    return chosen.string();
+  }
 };
 
 }  // namespace vesk::testing

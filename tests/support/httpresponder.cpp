@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace vesk::testing {
@@ -30,6 +31,12 @@ std::vector<std::string> HttpResponder::Requests() const {
   return requests_;
 }
 
+bool HttpResponder::AwaitRequests(size_t count, int limitMs) const {
+  std::unique_lock<std::mutex> guard(lock_);
+  return arrived_.wait_for(guard, std::chrono::milliseconds(limitMs),
+                           [&] { return requests_.size() >= count; });
+}
+
 void HttpResponder::Answer(int fd, LoopbackServer& server) {
   std::string request;
   while (request.find("\r\n\r\n") == std::string::npos)
@@ -43,6 +50,7 @@ void HttpResponder::Answer(int fd, LoopbackServer& server) {
     requests_.push_back(target);
     if (auto found = replies_.find(target); found != replies_.end()) reply = found->second;
   }
+  arrived_.notify_all();
   if (reply.kind == HttpReply::Kind::Stall) return server.Stall();
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nConnection: close\r\n";
   if (reply.status / 100 == 3) head += "Location: /vesk/elsewhere\r\n";

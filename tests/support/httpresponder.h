@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,8 @@ class HttpResponder {
   void Set(const std::string& target, const HttpReply& reply);
   // The request targets received, in order.
   std::vector<std::string> Requests() const;
+  // Waits at most limitMs until count requests have arrived; false when fewer came.
+  bool AwaitRequests(size_t count, int limitMs = 5000) const;
   // "127.0.0.1:port"
   std::string Host() const { return server_->Address(); }
 
@@ -41,6 +44,7 @@ class HttpResponder {
   void Answer(int fd, LoopbackServer& server);
 
   mutable std::mutex lock_;
+  mutable std::condition_variable arrived_;
   std::map<std::string, HttpReply> replies_;
   std::vector<std::string> requests_;
   std::unique_ptr<LoopbackServer> server_;

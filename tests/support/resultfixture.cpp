@@ -1,6 +1,7 @@
 #include "support/resultfixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "drive/deviceinforecord.h"
@@ -39,6 +40,16 @@ std::vector<StoredRecord> DriveRecords(const StoredDriveSpec& stored) {
   for (const MemoryCollection::Value& value : saved.values)
     records.push_back({value.key, value.text, value.data});
   return records;
+}
+
+// The first of "result1.vkr", "result2.vkr", ... that the working directory does not hold: the names
+// a test sees follow from that test alone, whatever ran before it.
+std::string FreeResultName() {
+  for (int number = 1;; ++number) {
+    std::string name = "result" + std::to_string(number) + ".vkr";
+    std::error_code ignored;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ignored))) return name;
+  }
 }
 
 }  // namespace
@@ -112,8 +123,7 @@ bool ResultFixture::Write(const std::string& path) const {
 }
 
 I_VeskCollection* ResultFixture::Open() const {
-  static int serial = 0;
-  std::string path = "result" + std::to_string(++serial) + ".vkr";
+  const std::string path = FreeResultName();
   return Write(path) ? OpenCollection(path.c_str()) : nullptr;
 }
 

@@ -42,7 +42,8 @@ class ResultFixture {
 
   // Stores the records in order through CreateCollection; false when a step failed.
   bool Write(const std::string& path) const;
-  // Stored under a fresh name in the working directory and opened again (null when either failed).
+  // Stored in the working directory under the first free name of "result1.vkr", "result2.vkr", ...
+  // and opened again (null when either failed).
   I_VeskCollection* Open() const;
   // The sealed result image, built byte by byte without the code under test.
   std::vector<uint8_t> Image() const;

@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <deque>
+#include <filesystem>
 #include <functional>
+#include <string>
 
+#include "support/fakedialogs.h"
+#include "support/workdir.h"
 #include "views/qtext.h"
 
 namespace vesk {
@@ -118,6 +126,118 @@ TEST(ProgramDialogs, SaveDialogProposesTheNameAndAnswersTheChosenFile) {
       EXPECT_EQ(path, QDir::temp().path().toStdString() + "/\xE7\xBB\x93\xE6\x9E\x9C.vkc");
     }
   }
+}
+
+// A user at a save dialog: types each entry in turn and confirms it (an empty entry cancels the
+// dialog), and answers each question whether to replace a file from replaces.
+struct SaveUser {
+  std::deque<std::string> typed;
+  std::deque<bool> replaces = {};
+};
+
+struct SaveAnswer {
+  bool answered = false;
+  std::string path;
+  int questions = 0;  // how often the dialog asked before replacing a file
+};
+
+SaveAnswer ProgramSaveDialog(const SaveDialogRequest& request, SaveUser user) {
+  SaveAnswer answer;
+  bool confirming = false;  // an entry was confirmed and the dialog is still busy with it
+  QTimer hand;
+  QObject::connect(&hand, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+      ++answer.questions;
+      const bool replace = user.replaces.empty() || user.replaces.front();
+      if (!user.replaces.empty()) user.replaces.pop_front();
+      // A No leaves the dialog open for the next entry.
+      confirming = replace;
+      question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || confirming) return;
+    if (user.typed.empty() || user.typed.front().empty()) {
+      dialog->reject();
+      return;
+    }
+    // Typed into the name field (selectFile leaves a field with the focus as it is), which drops
+    // the file picked in the list before, as typing does where the field has the focus.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    auto* files = dialog->findChild<QAbstractItemView*>("listView");
+    ASSERT_TRUE(name && files);
+    files->clearSelection();
+    name->setText(QFile::decodeName(user.typed.front().c_str()));
+    user.typed.pop_front();
+    confirming = true;
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  hand.start(10);
+  answer.answered = Dialogs().SaveFileName(request, answer.path);
+  return answer;
+}
+
+SaveAnswer FakeSaveDialog(const SaveDialogRequest& request, const SaveUser& user) {
+  testing::FakeDialogs fake;
+  fake.savePaths = user.typed;
+  fake.replaceAnswers = user.replaces;
+  SaveAnswer answer;
+  answer.answered = fake.SaveFileName(request, answer.path);
+  for (const testing::FakeDialogs::Shown& shown : fake.shown)
+    answer.questions += shown.kind == testing::FakeDialogs::Kind::Overwrite;
+  return answer;
+}
+
+// The program's save dialog answers the whole path of what the user typed, with the default
+// extension where the name has none, and asks before replacing a file where the request says so;
+// the tests' fake answers the same.
+TEST(ProgramDialogs, TheFakeSaveDialogAnswersAsTheProgramsDialog) {
+  testing::WorkingDirectory folder;
+  const std::string here = folder.Path() + "/";
+  std::filesystem::create_directory("sub");
+  testing::WorkingDirectory::Write("old.vkc", "user's own");
+  struct Case {
+    const char* what;
+    const char* initialDir;
+    const char* defaultExt;
+    bool overwritePrompt;
+    SaveUser user;
+    const char* path;  // in the working folder; null: the dialog was cancelled
+    int questions;
+  } cases[] = {
+      {"a name", ".", "vkc", true, {{"saved"}}, "saved.vkc", 0},
+      {"a name with an extension", ".", "vkc", true, {{"saved.txt"}}, "saved.txt", 0},
+      {"a name in a subfolder", ".", "vkc", true, {{"sub/saved"}}, "sub/saved.vkc", 0},
+      {"a whole path", "sub", "vkc", true, {{here + "saved"}}, "saved.vkc", 0},
+      {"the dialog's own folder", "sub", "vkc", true, {{"saved"}}, "sub/saved.vkc", 0},
+      {"no default extension", ".", "", true, {{"saved"}}, "saved", 0},
+      {"an existing file replaced", ".", "vkc", true, {{"old"}, {true}}, "old.vkc", 1},
+      {"a file kept, then another name", ".", "vkc", true, {{"old.vkc", "new"}, {false}}, "new.vkc", 1},
+      {"a file kept, then cancelled", ".", "vkc", true, {{"old.vkc", ""}, {false}}, nullptr, 1},
+      {"replaced without a question", ".", "vkc", false, {{"old.vkc"}}, "old.vkc", 0},
+      {"cancelled", ".", "vkc", true, {{""}}, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveDialogRequest request;
+    request.defaultExt = c.defaultExt;
+    request.filter = "Vesk 用户数据|*.vkc";
+    request.initialDir = c.initialDir;
+    request.fileName = "结果";
+    request.overwritePrompt = c.overwritePrompt;
+    const SaveAnswer program = ProgramSaveDialog(request, c.user);
+    const SaveAnswer fake = FakeSaveDialog(request, c.user);
+    EXPECT_EQ(program.answered, c.path != nullptr);
+    EXPECT_EQ(fake.answered, c.path != nullptr);
+    if (c.path) {
+      EXPECT_EQ(program.path, here + c.path);
+      EXPECT_EQ(fake.path, here + c.path);
+    }
+    EXPECT_EQ(program.questions, c.questions);
+    EXPECT_EQ(fake.questions, c.questions);
+  }
+  EXPECT_EQ(testing::WorkingDirectory::Read("old.vkc"), "user's own") << "a dialog only answers a path";
 }
 
 }  // namespace

@@ -75,8 +75,10 @@ TEST(DetailsDevice, ASaveOnAFullFileSystemLeavesWhatWasThereAndSaysSo) {
   confirm();
   EXPECT_EQ(window.Execute(&drive, source.get(), false), nullptr);
   EXPECT_TRUE(window.SaveFailed());
-  ASSERT_EQ(dialogs.shown.size(), 2u);
-  EXPECT_EQ(dialogs.shown[1].text, "保存结果出错。");
+  // The save dialog, its question whether to replace the file, and the box.
+  ASSERT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_EQ(dialogs.shown[1].kind, FakeDialogs::Kind::Overwrite);
+  EXPECT_EQ(dialogs.shown[2].text, "保存结果出错。");
   EXPECT_EQ(WorkingDirectory::Read(full.Path() + "/old.vkc"), "previous");
 
   // Upload mode writes into the working folder.
@@ -84,7 +86,7 @@ TEST(DetailsDevice, ASaveOnAFullFileSystemLeavesWhatWasThereAndSaysSo) {
   confirm();
   EXPECT_EQ(window.Execute(&drive, source.get(), true), nullptr);
   EXPECT_TRUE(window.SaveFailed());
-  EXPECT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown.size(), 3u);
   ASSERT_EQ(chdir(folder.Path().c_str()), 0);
   EXPECT_EQ(Listing(full.Path()), "filler old.vkc ");
 }

@@ -257,10 +257,14 @@ TEST_F(DetailsTest, SaveModeAsksForTheFileAndWritesTheCsvBesideIt) {
   EXPECT_EQ(dialogs.shown[0].kind, FakeDialogs::Kind::Save);
   EXPECT_EQ(dialogs.shown[0].text, "AB_X_1.vkc");
   EXPECT_EQ(dialogs.shown[0].caption, "Vesk 用户数据|*.vkc");
+  EXPECT_EQ(dialogs.shown[0].folder, ".");
+  EXPECT_EQ(dialogs.shown[0].defaultExt, "vkc");
+  EXPECT_TRUE(dialogs.shown[0].overwritePrompt);
   EXPECT_FALSE(window.SaveFailed());
   EXPECT_EQ(std::system("test \"$(ls -A)\" = source.vkr"), 0) << "a cancel wrote something";
 
-  dialogs.savePaths = {folder.Path() + "/saved.vkc"};
+  // The name typed without its extension.
+  dialogs.savePaths = {"saved"};
   EXPECT_EQ(Execute(false, [&] { window.btDone->click(); }), nullptr);
   EXPECT_FALSE(window.SaveFailed());
   EXPECT_EQ(ReadRecords("saved.vkc").size(), fixture.records.size() + 3);
@@ -284,6 +288,9 @@ TEST_F(DetailsTest, SavingOntoTheSourceKeepsEveryRecordOfIt) {
   const std::vector<StoredRecord> before = ReadRecords("source.vkr");
   dialogs.savePaths = {"source.vkr"};
   Execute(false, [&] { window.btDone->click(); });
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].kind, FakeDialogs::Kind::Overwrite) << "the user was asked before";
+  EXPECT_EQ(dialogs.shown[1].text, folder.Path() + "/source.vkr");
   std::vector<StoredRecord> saved = ReadRecords("source.vkr");
   ASSERT_EQ(saved.size(), before.size() + 3);
   saved.resize(before.size());

@@ -110,11 +110,13 @@ TEST_F(ChartSaveTest, ACsvThatCannotBeWrittenIsNamedInTheLogWithoutABox) {
   dialogs.savePaths = {"saved.vkc"};
   testing::StandardErrorCapture errors;
   EXPECT_TRUE(Save());
-  EXPECT_EQ(errors.Text(), "saved.csv: No such device or address\n");
+  // The save dialog answers the whole path.
+  const std::string csv = folder.Path() + "/saved.csv";
+  EXPECT_EQ(errors.Text(), csv + ": No such device or address\n");
   EXPECT_EQ(dialogs.shown.size(), 1u);  // the save dialog alone
   EXPECT_FALSE(details.SaveFailed());
   EXPECT_EQ(ReadRecords("saved.vkc").size(), ResultFixture().records.size() + 3);
-  EXPECT_EQ(WorkingDirectory::Read("vesksave.log"), "saved.csv: No such device or address\r\n");
+  EXPECT_EQ(WorkingDirectory::Read("vesksave.log"), csv + ": No such device or address\r\n");
   EXPECT_EQ(testing::KindAt("saved.csv"), S_IFIFO);
 }
 
