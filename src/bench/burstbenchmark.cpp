@@ -9,7 +9,6 @@
 #include "bench/threadframe.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
-#include "platform/littleendian.h"
 #include "platform/priority.h"
 #include "platform/systemfault.h"
 #include "results/collection.h"
@@ -19,6 +18,7 @@ namespace {
 
 constexpr ExceptionTags kBurstTags{"BurstThreadHeadler", "BurstThreadHelper"};
 constexpr uint64_t kFirstSector = 128;
+static_assert(RecordBytes<BurstEntry>() * kBurstEntryCount == kBurstBlockBytes);
 
 // blockBytes / (ticks / frequency): bytes per second, saturated (a loaded record may carry any
 // frequency).
@@ -212,26 +212,11 @@ bool BurstBenchmark::Save(I_VeskCollection* collection, const char* key) {
   std::snprintf(defaultKey, sizeof defaultKey, "BURST,%d,%d,%d", int32_t(maxBlock_), int32_t(minBlock_),
                 int32_t(samples_));
   std::snprintf(text, sizeof text, "%d,%d,%d", int32_t(maxBlock_), int32_t(minBlock_), int32_t(samples_));
-  LittleEndianWriter block;
-  for (const BurstEntry& e : entries_) {
-    block.U64(e.frequency);
-    for (uint32_t v : {e.blockBytes, e.bytesPerSector, e.minTicks, e.maxTicks, e.medianTicks, e.averageTicks,
-                       e.deviationTicks, e.reserved})
-      block.U32(v);
-  }
-  return SaveResultRecord(collection, key ? key : defaultKey, text, block.Bytes());
+  return SaveRecords(collection, key ? key : defaultKey, text, entries_);
 }
 
 bool BurstBenchmark::Load(I_VeskCollection* collection, const char* key) {
-  auto block = LoadResultBlock(collection, key, [](uint32_t length) { return length == kBurstBlockBytes; });
-  if (!block) return false;
-  LittleEndianReader in(block->data());
-  for (BurstEntry& e : entries_) {
-    e.frequency = in.U64();
-    for (uint32_t* v : {&e.blockBytes, &e.bytesPerSector, &e.minTicks, &e.maxTicks, &e.medianTicks,
-                        &e.averageTicks, &e.deviationTicks, &e.reserved})
-      *v = in.U32();
-  }
+  if (!LoadRecords(collection, key, entries_)) return false;
   control_.state.store(kDone, std::memory_order_release);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <tuple>
 
 #include "bench/benchmark.h"
 #include "bench/workercontrol.h"
@@ -20,6 +21,12 @@ struct BurstEntry {
   uint32_t averageTicks = 0;
   uint32_t deviationTicks = 0;
   uint32_t reserved = 0;
+
+  template <class Self>
+  static constexpr auto Fields(Self& e) {
+    return std::tie(e.frequency, e.blockBytes, e.bytesPerSector, e.minTicks, e.maxTicks, e.medianTicks,
+                    e.averageTicks, e.deviationTicks, e.reserved);
+  }
 };
 
 inline constexpr uint32_t kBurstEntryCount = 32;

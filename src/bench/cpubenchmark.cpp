@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "bench/cpuload.h"
@@ -10,7 +11,6 @@
 #include "bench/threadframe.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
-#include "platform/littleendian.h"
 #include "platform/priority.h"
 #include "platform/systemfault.h"
 #include "results/collection.h"
@@ -22,6 +22,7 @@ constexpr ExceptionTags kCpuTags{"CpuThreadHeadler", "CpuThreadHelper"};
 constexpr ExceptionTags kReadTags{"ReadThreadHeadler", "ReadThreadHelper"};
 constexpr uint32_t kSampleMs = 1000;
 constexpr uint32_t kReaderPollMs = 10;
+static_assert(RecordBytes<CpuResults>() == kCpuResultsBytes);
 
 // One sample for each started second of a phase.
 uint32_t SampleCount(uint32_t ms) {
@@ -201,22 +202,11 @@ bool CpuBenchmark::Save(I_VeskCollection* collection, const char* key) {
   std::snprintf(defaultKey, sizeof defaultKey, "CPU,%d,%d,%d", int32_t(readBlock_), int32_t(idleMs_),
                 int32_t(loadMs_));
   std::snprintf(text, sizeof text, "%d,%d,%d", int32_t(readBlock_), int32_t(idleMs_), int32_t(loadMs_));
-  const CpuResults& r = results_;
-  LittleEndianWriter block;
-  for (int32_t v : {r.idleMax, r.idleMin, r.idleMedian, r.idleAverage, r.idleDeviation, r.loadMax, r.loadMin,
-                    r.loadMedian, r.loadAverage, r.loadDeviation})
-    block.I32(v);
-  return SaveResultRecord(collection, key ? key : defaultKey, text, block.Bytes());
+  return SaveRecords(collection, key ? key : defaultKey, text, std::span(&results_, 1));
 }
 
 bool CpuBenchmark::Load(I_VeskCollection* collection, const char* key) {
-  auto block = LoadResultBlock(collection, key, [](uint32_t length) { return length == kCpuResultsBytes; });
-  if (!block) return false;
-  LittleEndianReader in(block->data());
-  CpuResults& r = results_;
-  for (int32_t* v : {&r.idleMax, &r.idleMin, &r.idleMedian, &r.idleAverage, &r.idleDeviation, &r.loadMax,
-                     &r.loadMin, &r.loadMedian, &r.loadAverage, &r.loadDeviation})
-    *v = in.I32();
+  if (!LoadRecords(collection, key, std::span(&results_, 1))) return false;
   control_.state.store(kDone, std::memory_order_release);
   return true;
 }

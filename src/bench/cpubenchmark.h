@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <tuple>
 
 #include "bench/benchmark.h"
 #include "bench/workercontrol.h"
@@ -20,6 +21,12 @@ struct CpuResults {
   int32_t loadMedian = 0;
   int32_t loadAverage = 0;
   int32_t loadDeviation = 0;
+
+  template <class Self>
+  static constexpr auto Fields(Self& r) {
+    return std::tie(r.idleMax, r.idleMin, r.idleMedian, r.idleAverage, r.idleDeviation, r.loadMax, r.loadMin,
+                    r.loadMedian, r.loadAverage, r.loadDeviation);
+  }
 };
 
 inline constexpr uint32_t kCpuResultsBytes = 40;

@@ -10,7 +10,6 @@
 #include "drive/runlog.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
-#include "platform/littleendian.h"
 #include "platform/priority.h"
 #include "results/collection.h"
 
@@ -18,6 +17,7 @@ namespace vesk {
 namespace {
 
 constexpr ExceptionTags kDiskRwTags{"DiskRwThreadHeadler", "DiskRwThreadHelper"};
+static_assert(RecordBytes<ZoneRecord>() == kZoneRecordBytes);
 
 // bytes / (ticks / frequency); a transfer too quick for the counter counts as one tick.
 uint32_t RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {
@@ -236,27 +236,13 @@ bool DiskRwBenchmark::Save(I_VeskCollection* collection, const char* key) {
   std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d", int32_t(write_), int32_t(sampled_),
                 int32_t(maxZones_), int32_t(blockBytes_), int32_t(preBytes_), int32_t(zoneBytes_),
                 int32_t(zones_.size()));
-  LittleEndianWriter block;
-  for (const ZoneRecord& z : zones_) {
-    block.U64(z.startOffset);
-    for (uint32_t v : {z.maxRate, z.minRate, z.medianRate, z.zoneRate, z.deviationRate, z.reserved})
-      block.U32(v);
-  }
-  return SaveResultRecord(collection, key ? key : defaultKey, text, block.Bytes());
+  return SaveRecords(collection, key ? key : defaultKey, text, zones_);
 }
 
 bool DiskRwBenchmark::Load(I_VeskCollection* collection, const char* key) {
-  auto block =
-      LoadResultBlock(collection, key, [](uint32_t length) { return length % kZoneRecordBytes == 0; });
-  if (!block) return false;
-  std::vector<ZoneRecord> zones(block->size() / kZoneRecordBytes);
-  LittleEndianReader in(block->data());
-  for (ZoneRecord& z : zones) {
-    z.startOffset = in.U64();
-    for (uint32_t* v : {&z.maxRate, &z.minRate, &z.medianRate, &z.zoneRate, &z.deviationRate, &z.reserved})
-      *v = in.U32();
-  }
-  zones_ = std::move(zones);
+  auto zones = LoadRecordList<ZoneRecord>(collection, key);
+  if (!zones) return false;
+  zones_ = std::move(*zones);
   zonesDone_.store(uint32_t(zones_.size()), std::memory_order_release);
   return true;
 }

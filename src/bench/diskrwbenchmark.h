@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "bench/benchmark.h"
@@ -18,6 +19,12 @@ struct ZoneRecord {
   uint32_t zoneRate = 0;
   uint32_t deviationRate = 0;
   uint32_t reserved = 0;
+
+  template <class Self>
+  static constexpr auto Fields(Self& z) {
+    return std::tie(z.startOffset, z.maxRate, z.minRate, z.medianRate, z.zoneRate, z.deviationRate,
+                    z.reserved);
+  }
 };
 
 inline constexpr uint32_t kZoneRecordBytes = 32;

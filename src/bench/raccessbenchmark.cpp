@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "bench/positiongenerator.h"
@@ -10,7 +11,6 @@
 #include "bench/threadframe.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
-#include "platform/littleendian.h"
 #include "platform/priority.h"
 #include "results/collection.h"
 
@@ -18,6 +18,7 @@ namespace vesk {
 namespace {
 
 constexpr ExceptionTags kRAccessTags{"RAccessThreadHeadler", "RAccessThreadHelper"};
+static_assert(RecordBytes<RAccessResults>() == kRAccessResultsBytes);
 
 }  // namespace
 
@@ -149,23 +150,11 @@ bool RAccessBenchmark::Save(I_VeskCollection* collection, const char* key) {
   char text[kKeyBufferSize];
   std::snprintf(defaultKey, sizeof defaultKey, "RACCESS,%d", int32_t(samples_));
   std::snprintf(text, sizeof text, "%d", int32_t(samples_));
-  LittleEndianWriter block;
-  block.U64(results_.frequency);
-  for (uint32_t v : {results_.maxTicks, results_.minTicks, results_.medianTicks, results_.averageTicks,
-                     results_.deviationTicks, results_.reserved})
-    block.U32(v);
-  return SaveResultRecord(collection, key ? key : defaultKey, text, block.Bytes());
+  return SaveRecords(collection, key ? key : defaultKey, text, std::span(&results_, 1));
 }
 
 bool RAccessBenchmark::Load(I_VeskCollection* collection, const char* key) {
-  auto block =
-      LoadResultBlock(collection, key, [](uint32_t length) { return length == kRAccessResultsBytes; });
-  if (!block) return false;
-  LittleEndianReader in(block->data());
-  results_.frequency = in.U64();
-  for (uint32_t* v : {&results_.maxTicks, &results_.minTicks, &results_.medianTicks, &results_.averageTicks,
-                      &results_.deviationTicks, &results_.reserved})
-    *v = in.U32();
+  if (!LoadRecords(collection, key, std::span(&results_, 1))) return false;
   control_.state.store(kDone, std::memory_order_release);
   return true;
 }

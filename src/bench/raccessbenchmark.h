@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <tuple>
 
 #include "bench/benchmark.h"
 #include "bench/workercontrol.h"
@@ -17,6 +18,12 @@ struct RAccessResults {
   uint32_t averageTicks = 0;  // the whole timed loop divided by the samples
   uint32_t deviationTicks = 0;
   uint32_t reserved = 0;
+
+  template <class Self>
+  static constexpr auto Fields(Self& r) {
+    return std::tie(r.frequency, r.maxTicks, r.minTicks, r.medianTicks, r.averageTicks, r.deviationTicks,
+                    r.reserved);
+  }
 };
 
 inline constexpr uint32_t kRAccessResultsBytes = 32;
