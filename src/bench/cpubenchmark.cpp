@@ -55,8 +55,10 @@ PhaseFigures ReducePhase(float* values, uint32_t n) {
 
 }  // namespace
 
+CpuBenchmark::CpuBenchmark() : WorkerBenchmark(kCpuTags) {}
+
 CpuBenchmark::~CpuBenchmark() {
-  control_.worker.Join();
+  JoinWorker();
 }
 
 void CpuBenchmark::Init(uint32_t idleMs, uint32_t loadMs, uint32_t readBlock) {
@@ -65,25 +67,19 @@ void CpuBenchmark::Init(uint32_t idleMs, uint32_t loadMs, uint32_t readBlock) {
   readBlock_ = readBlock;
 }
 
-void CpuBenchmark::Start(I_VeskDevice* device) {
-  if (control_.Done() || control_.Busy()) return;
+bool CpuBenchmark::Prepare(I_VeskDevice* device) {
+  if (control_.Done()) return false;
   // A phase without samples has no maximum or minimum, and a read block smaller than a sector reads
   // no sectors and never moves on.
   if (idleMs_ == 0 || loadMs_ == 0 || readBlock_ == 0 || readBlock_ < device->GetBytesPerSector()) {
     control_.Finish(kBadParameters);
-    return;
+    return false;
   }
   device_ = device;
   startTick_ = TheClock().TickMs();
   endTick_ = startTick_ + idleMs_ + loadMs_ + 1000;
   started_ = true;
-  control_.Launch(CpuThreadHelper, this);
-}
-
-int CpuBenchmark::CpuThreadHelper(void* self) {
-  auto* cpu = static_cast<CpuBenchmark*>(self);
-  RunMemberInThreadFrame<&CpuBenchmark::Run>(kCpuTags, cpu->control_.state, cpu->control_.done, cpu);
-  return 0;
+  return true;
 }
 
 int CpuBenchmark::ReadThreadHelper(void* self) {
@@ -165,14 +161,6 @@ void CpuBenchmark::ReadLoop() {
     pos += n;
     if (pos + n > sectors) pos = 0;
   }
-}
-
-void CpuBenchmark::Cancel() {
-  control_.cancel.store(1, std::memory_order_release);
-}
-
-uint32_t CpuBenchmark::GetState() {
-  return control_.State();
 }
 
 uint32_t CpuBenchmark::GetResultCount() {

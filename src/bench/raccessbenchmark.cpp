@@ -8,7 +8,6 @@
 #include "bench/positiongenerator.h"
 #include "bench/resultrecord.h"
 #include "bench/statistics.h"
-#include "bench/threadframe.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
 #include "platform/priority.h"
@@ -22,40 +21,35 @@ static_assert(RecordBytes<RAccessResults>() == kRAccessResultsBytes);
 
 }  // namespace
 
+RAccessBenchmark::RAccessBenchmark() : WorkerBenchmark(kRAccessTags) {}
+
 RAccessBenchmark::~RAccessBenchmark() {
-  control_.worker.Join();
+  JoinWorker();
 }
 
 void RAccessBenchmark::Init(uint32_t samples, uint32_t sequential) {
   samples_ = samples;
   sequential_ = sequential;
+  control_.totalSteps.store(samples, std::memory_order_release);
 }
 
-void RAccessBenchmark::Start(I_VeskDevice* device) {
-  // A run may be repeated once it has ended, never while it runs: its fields belong to the worker.
-  if (control_.Busy()) return;
-  control_.worker.Join();
+// A run may be repeated once it has ended.
+bool RAccessBenchmark::Prepare(I_VeskDevice* device) {
+  JoinWorker();
   device_ = device;
   control_.state.store(kRunning, std::memory_order_release);
   control_.done.store(0, std::memory_order_release);
   control_.cancel.store(0, std::memory_order_release);
-  samplesDone_.store(0, std::memory_order_release);
+  control_.stepsDone.store(0, std::memory_order_release);
   if (device->GetBytesPerSector() == 0 || device->GetSectorCount() == 0) {
     control_.Finish(kNoMedia);
-    return;
+    return false;
   }
   if (samples_ == 0) {
     control_.Finish(kBadParameters);  // an empty sample has no maximum, minimum or average
-    return;
+    return false;
   }
-  control_.Launch(RAccessThreadHelper, this);
-}
-
-int RAccessBenchmark::RAccessThreadHelper(void* self) {
-  auto* access = static_cast<RAccessBenchmark*>(self);
-  RunMemberInThreadFrame<&RAccessBenchmark::Run>(kRAccessTags, access->control_.state, access->control_.done,
-                                                 access);
-  return 0;
+  return true;
 }
 
 void RAccessBenchmark::Run() {
@@ -85,7 +79,7 @@ void RAccessBenchmark::Run() {
         control_.Finish(control_.Cancelled() ? kCancelled : kFailed);
         break;
       }
-      samplesDone_.fetch_add(1, std::memory_order_release);
+      control_.Step();
     }
     end = clock.Counter();
   }
@@ -99,14 +93,6 @@ void RAccessBenchmark::Run() {
   results_.deviationTicks = StdDevU32(ticks.data(), samples_);
   results_.reserved = 0;
   control_.Finish(kDone);
-}
-
-void RAccessBenchmark::Cancel() {
-  control_.cancel.store(1, std::memory_order_release);
-}
-
-uint32_t RAccessBenchmark::GetState() {
-  return control_.State();
 }
 
 uint32_t RAccessBenchmark::GetResultCount() {
@@ -138,11 +124,6 @@ bool RAccessBenchmark::GetResult(uint32_t kind, uint32_t index, uint64_t* out) {
   // Hundredths of a millisecond, rounded to the nearest.
   *out = uint64_t((long double)ticks * 1000 / (long double)results_.frequency * 100 + 0.5L);
   return true;
-}
-
-int32_t RAccessBenchmark::GetProgress() {
-  if (samples_ == 0) return 0;
-  return int32_t(uint64_t(samplesDone_.load(std::memory_order_acquire)) * 100 / samples_);
 }
 
 bool RAccessBenchmark::Save(I_VeskCollection* collection, const char* key) {
