@@ -6,7 +6,6 @@
 
 #include "bench/resultrecord.h"
 #include "bench/statistics.h"
-#include "bench/threadframe.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
 #include "platform/littleendian.h"
@@ -19,6 +18,7 @@ namespace {
 
 constexpr ExceptionTags kBurstTags{"BurstThreadHeadler", "BurstThreadHelper"};
 constexpr uint64_t kFirstSector = 128;
+static_assert(RecordBytes<BurstEntry>() * kBurstEntryCount == kBurstBlockBytes);
 
 // blockBytes / (ticks / frequency): bytes per second, saturated (a loaded record may carry any
 // frequency).
@@ -28,8 +28,10 @@ uint64_t RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {
 
 }  // namespace
 
+BurstBenchmark::BurstBenchmark() : WorkerBenchmark(kBurstTags) {}
+
 BurstBenchmark::~BurstBenchmark() {
-  control_.worker.Join();
+  JoinWorker();
 }
 
 void BurstBenchmark::Init(uint32_t maxBlock, uint32_t minBlock, uint32_t sleepMs, uint32_t preBytes,
@@ -43,30 +45,15 @@ void BurstBenchmark::Init(uint32_t maxBlock, uint32_t minBlock, uint32_t sleepMs
   write_ = write;
 }
 
-void BurstBenchmark::Start(I_VeskDevice* device) {
-  if (control_.Done() || control_.Busy()) return;
+bool BurstBenchmark::Prepare(I_VeskDevice* device) {
+  if (control_.Done()) return false;
   // A smallest block of 0 would halve for ever; no samples leave nothing to reduce.
   if (minBlock_ == 0 || samples_ == 0) {
     control_.Finish(kBadParameters);
-    return;
+    return false;
   }
   device_ = device;
-  control_.Launch(BurstThreadHelper, this);
-}
-
-int BurstBenchmark::BurstThreadHelper(void* self) {
-  auto* burst = static_cast<BurstBenchmark*>(self);
-  RunMemberInThreadFrame<&BurstBenchmark::Run>(kBurstTags, burst->control_.state, burst->control_.done,
-                                               burst);
-  return 0;
-}
-
-void BurstBenchmark::Cancel() {
-  control_.cancel.store(1, std::memory_order_release);
-}
-
-uint32_t BurstBenchmark::GetState() {
-  return control_.State();
+  return true;
 }
 
 bool BurstBenchmark::Transfer(uint64_t sector, uint32_t count) {
@@ -76,7 +63,7 @@ bool BurstBenchmark::Transfer(uint64_t sector, uint32_t count) {
 
 void BurstBenchmark::Run() {
   bool ok = true;
-  totalSteps_.store(0, std::memory_order_release);
+  control_.totalSteps.store(0, std::memory_order_release);
   currentSector_ = kFirstSector;
   bytesPerSector_ = device_->GetBytesPerSector();
   entries_.fill(BurstEntry{});
@@ -84,7 +71,7 @@ void BurstBenchmark::Run() {
 
   uint32_t blockSizes = 0;
   for (uint32_t b = maxBlock_; b >= minBlock_; b /= 2) ++blockSizes;
-  totalSteps_.store(blockSizes * samples_, std::memory_order_release);
+  control_.totalSteps.store(blockSizes * samples_, std::memory_order_release);
 
   uint32_t i = 1;
   for (uint32_t b = maxBlock_; b >= minBlock_; b /= 2, ++i) {
@@ -122,7 +109,7 @@ bool BurstBenchmark::MeasureBlockSize(uint32_t n, uint32_t blockBytes, BurstEntr
       currentSector_ += blockSectors;
     }
     if (control_.Cancelled() || !ok) break;
-    stepsDone_.fetch_add(1, std::memory_order_release);
+    control_.Step();
   }
   // Only the samples taken count: a stopped block size must not sort slots it never filled.
   if (taken == 0) return ok;
@@ -200,38 +187,17 @@ bool BurstBenchmark::GetResult(uint32_t kind, uint32_t index, uint64_t* out) {
   return true;
 }
 
-int32_t BurstBenchmark::GetProgress() {
-  const uint32_t total = totalSteps_.load(std::memory_order_acquire);
-  if (total == 0) return 0;
-  return int32_t(double(stepsDone_.load(std::memory_order_acquire)) * 100.0 / total);
-}
-
 bool BurstBenchmark::Save(I_VeskCollection* collection, const char* key) {
   char defaultKey[kKeyBufferSize];
   char text[kKeyBufferSize];
   std::snprintf(defaultKey, sizeof defaultKey, "BURST,%d,%d,%d", int32_t(maxBlock_), int32_t(minBlock_),
                 int32_t(samples_));
   std::snprintf(text, sizeof text, "%d,%d,%d", int32_t(maxBlock_), int32_t(minBlock_), int32_t(samples_));
-  LittleEndianWriter block;
-  for (const BurstEntry& e : entries_) {
-    block.U64(e.frequency);
-    for (uint32_t v : {e.blockBytes, e.bytesPerSector, e.minTicks, e.maxTicks, e.medianTicks, e.averageTicks,
-                       e.deviationTicks, e.reserved})
-      block.U32(v);
-  }
-  return SaveResultRecord(collection, key ? key : defaultKey, text, block.Bytes());
+  return SaveRecords(collection, key ? key : defaultKey, text, entries_);
 }
 
 bool BurstBenchmark::Load(I_VeskCollection* collection, const char* key) {
-  auto block = LoadResultBlock(collection, key, [](uint32_t length) { return length == kBurstBlockBytes; });
-  if (!block) return false;
-  LittleEndianReader in(block->data());
-  for (BurstEntry& e : entries_) {
-    e.frequency = in.U64();
-    for (uint32_t* v : {&e.blockBytes, &e.bytesPerSector, &e.minTicks, &e.maxTicks, &e.medianTicks,
-                        &e.averageTicks, &e.deviationTicks, &e.reserved})
-      *v = in.U32();
-  }
+  if (!LoadRecords(collection, key, entries_)) return false;
   control_.state.store(kDone, std::memory_order_release);
   return true;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
+#include <tuple>
 
 #include "bench/benchmark.h"
-#include "bench/workercontrol.h"
+#include "bench/workerbenchmark.h"
 
 namespace vesk {
 
@@ -20,6 +20,12 @@ struct BurstEntry {
   uint32_t averageTicks = 0;
   uint32_t deviationTicks = 0;
   uint32_t reserved = 0;
+
+  template <class Self>
+  static constexpr auto Fields(Self& e) {
+    return std::tie(e.frequency, e.blockBytes, e.bytesPerSector, e.minTicks, e.maxTicks, e.medianTicks,
+                    e.averageTicks, e.deviationTicks, e.reserved);
+  }
 };
 
 inline constexpr uint32_t kBurstEntryCount = 32;
@@ -28,23 +34,20 @@ inline constexpr uint32_t kBurstBlockBytes = kBurstEntryCount * 40;
 // Times single transfers of block sizes halving from maxBlock down to minBlock, each after untimed
 // transfers that it directly follows, and derives the burst rate from the fastest samples of
 // neighbouring block sizes.
-class BurstBenchmark : public I_Benchmark {
+class BurstBenchmark : public WorkerBenchmark {
  public:
+  BurstBenchmark();
   ~BurstBenchmark() override;
-  void Start(I_VeskDevice* device) override;
-  void Cancel() override;
-  uint32_t GetState() override;
   uint32_t GetResultCount() override;
   bool GetResult(uint32_t kind, uint32_t index, uint64_t* out) override;
-  int32_t GetProgress() override;
   bool Save(I_VeskCollection* collection, const char* key) override;
   bool Load(I_VeskCollection* collection, const char* key) override;
   virtual void Init(uint32_t maxBlock, uint32_t minBlock, uint32_t sleepMs, uint32_t preBytes,
                     uint32_t preCount, uint32_t samples, uint32_t write);
 
  private:
-  static int BurstThreadHelper(void* self);
-  void Run();
+  bool Prepare(I_VeskDevice* device) override;
+  void Run() override;
   bool MeasureBlockSize(uint32_t n, uint32_t blockBytes, BurstEntry& entry);
   bool Transfer(uint64_t sector, uint32_t count);
   void ComputeBurstFigure();
@@ -57,13 +60,10 @@ class BurstBenchmark : public I_Benchmark {
   uint32_t preCount_ = 0;
   uint32_t samples_ = 0;
   uint32_t write_ = 0;
-  std::atomic<uint32_t> totalSteps_{1};
-  std::atomic<uint32_t> stepsDone_{0};
   std::array<BurstEntry, kBurstEntryCount> entries_{};
   uint64_t currentSector_ = 128;
   uint32_t bytesPerSector_ = 0;
   uint64_t frequency_ = 0;
-  WorkerControl control_;
 };
 
 }  // namespace vesk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "bench/cpuload.h"
@@ -22,6 +23,7 @@ constexpr ExceptionTags kCpuTags{"CpuThreadHeadler", "CpuThreadHelper"};
 constexpr ExceptionTags kReadTags{"ReadThreadHeadler", "ReadThreadHelper"};
 constexpr uint32_t kSampleMs = 1000;
 constexpr uint32_t kReaderPollMs = 10;
+static_assert(RecordBytes<CpuResults>() == kCpuResultsBytes);
 
 // One sample for each started second of a phase.
 uint32_t SampleCount(uint32_t ms) {
@@ -54,8 +56,10 @@ PhaseFigures ReducePhase(float* values, uint32_t n) {
 
 }  // namespace
 
+CpuBenchmark::CpuBenchmark() : WorkerBenchmark(kCpuTags) {}
+
 CpuBenchmark::~CpuBenchmark() {
-  control_.worker.Join();
+  JoinWorker();
 }
 
 void CpuBenchmark::Init(uint32_t idleMs, uint32_t loadMs, uint32_t readBlock) {
@@ -64,25 +68,19 @@ void CpuBenchmark::Init(uint32_t idleMs, uint32_t loadMs, uint32_t readBlock) {
   readBlock_ = readBlock;
 }
 
-void CpuBenchmark::Start(I_VeskDevice* device) {
-  if (control_.Done() || control_.Busy()) return;
+bool CpuBenchmark::Prepare(I_VeskDevice* device) {
+  if (control_.Done()) return false;
   // A phase without samples has no maximum or minimum, and a read block smaller than a sector reads
   // no sectors and never moves on.
   if (idleMs_ == 0 || loadMs_ == 0 || readBlock_ == 0 || readBlock_ < device->GetBytesPerSector()) {
     control_.Finish(kBadParameters);
-    return;
+    return false;
   }
   device_ = device;
   startTick_ = TheClock().TickMs();
   endTick_ = startTick_ + idleMs_ + loadMs_ + 1000;
   started_ = true;
-  control_.Launch(CpuThreadHelper, this);
-}
-
-int CpuBenchmark::CpuThreadHelper(void* self) {
-  auto* cpu = static_cast<CpuBenchmark*>(self);
-  RunMemberInThreadFrame<&CpuBenchmark::Run>(kCpuTags, cpu->control_.state, cpu->control_.done, cpu);
-  return 0;
+  return true;
 }
 
 int CpuBenchmark::ReadThreadHelper(void* self) {
@@ -166,14 +164,6 @@ void CpuBenchmark::ReadLoop() {
   }
 }
 
-void CpuBenchmark::Cancel() {
-  control_.cancel.store(1, std::memory_order_release);
-}
-
-uint32_t CpuBenchmark::GetState() {
-  return control_.State();
-}
-
 uint32_t CpuBenchmark::GetResultCount() {
   return control_.State() == kDone ? 3 : 0;
 }
@@ -201,22 +191,11 @@ bool CpuBenchmark::Save(I_VeskCollection* collection, const char* key) {
   std::snprintf(defaultKey, sizeof defaultKey, "CPU,%d,%d,%d", int32_t(readBlock_), int32_t(idleMs_),
                 int32_t(loadMs_));
   std::snprintf(text, sizeof text, "%d,%d,%d", int32_t(readBlock_), int32_t(idleMs_), int32_t(loadMs_));
-  const CpuResults& r = results_;
-  LittleEndianWriter block;
-  for (int32_t v : {r.idleMax, r.idleMin, r.idleMedian, r.idleAverage, r.idleDeviation, r.loadMax, r.loadMin,
-                    r.loadMedian, r.loadAverage, r.loadDeviation})
-    block.I32(v);
-  return SaveResultRecord(collection, key ? key : defaultKey, text, block.Bytes());
+  return SaveRecords(collection, key ? key : defaultKey, text, std::span(&results_, 1));
 }
 
 bool CpuBenchmark::Load(I_VeskCollection* collection, const char* key) {
-  auto block = LoadResultBlock(collection, key, [](uint32_t length) { return length == kCpuResultsBytes; });
-  if (!block) return false;
-  LittleEndianReader in(block->data());
-  CpuResults& r = results_;
-  for (int32_t* v : {&r.idleMax, &r.idleMin, &r.idleMedian, &r.idleAverage, &r.idleDeviation, &r.loadMax,
-                     &r.loadMin, &r.loadMedian, &r.loadAverage, &r.loadDeviation})
-    *v = in.I32();
+  if (!LoadRecords(collection, key, std::span(&results_, 1))) return false;
   control_.state.store(kDone, std::memory_order_release);
   return true;
 }

@@ -5,7 +5,6 @@
 
 #include "bench/resultrecord.h"
 #include "bench/statistics.h"
-#include "bench/threadframe.h"
 #include "bench/zonelayout.h"
 #include "drive/runlog.h"
 #include "drive/vesk_device.h"
@@ -18,6 +17,7 @@ namespace vesk {
 namespace {
 
 constexpr ExceptionTags kDiskRwTags{"DiskRwThreadHeadler", "DiskRwThreadHelper"};
+static_assert(RecordBytes<ZoneRecord>() == kZoneRecordBytes);
 
 // bytes / (ticks / frequency); a transfer too quick for the counter counts as one tick.
 uint32_t RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {
@@ -28,12 +28,12 @@ uint32_t RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {
 }  // namespace
 
 // The state reads Failed until the run says otherwise; GetState shows it only once done is set.
-DiskRwBenchmark::DiskRwBenchmark() {
+DiskRwBenchmark::DiskRwBenchmark() : WorkerBenchmark(kDiskRwTags, Priority::kTimeCritical) {
   control_.state.store(kFailed, std::memory_order_relaxed);
 }
 
 DiskRwBenchmark::~DiskRwBenchmark() {
-  control_.worker.Join();
+  JoinWorker();
 }
 
 void DiskRwBenchmark::Init(uint32_t write, uint32_t sampled, uint32_t blockBytes, uint32_t maxZones,
@@ -47,24 +47,23 @@ void DiskRwBenchmark::Init(uint32_t write, uint32_t sampled, uint32_t blockBytes
   alignBytes_ = alignBytes;
 }
 
-void DiskRwBenchmark::Start(I_VeskDevice* device) {
-  if (control_.Busy()) return;
+bool DiskRwBenchmark::Prepare(I_VeskDevice* device) {
   device_ = device;
   bytesPerSector_ = device->GetBytesPerSector();
   sectorCount_ = device->GetSectorCount();
   if (control_.Done()) {
     LogPrint("** 尝试重复磁盘写入测试");
-    return;
+    return false;
   }
-  if (!CheckStart() || !LayOut()) return;
+  if (!CheckStart() || !LayOut()) return false;
   LogPrint("磁盘写入测试参数 (%s)", device->GetDescription());
   LogPrint("  写入 %u 快速 %u 最大区域 %u 块大小 %u 覆盖 %u", write_, sampled_, maxZones_, blockBytes_,
            uint32_t(zones_.size()));
   for (uint32_t i = 0; i < zones_.size(); ++i)
     LogPrint("    区域 %u: 开始 %llu", i, (unsigned long long)zones_[i].startOffset);
-  totalSteps_.store(0, std::memory_order_release);
-  stepsDone_.store(0, std::memory_order_release);
-  control_.Launch(DiskRwThreadHelper, this);
+  control_.totalSteps.store(0, std::memory_order_release);
+  control_.stepsDone.store(0, std::memory_order_release);
+  return true;
 }
 
 bool DiskRwBenchmark::CheckStart() {
@@ -117,21 +116,13 @@ bool DiskRwBenchmark::LayOut() {
   return true;
 }
 
-int DiskRwBenchmark::DiskRwThreadHelper(void* self) {
-  auto* rw = static_cast<DiskRwBenchmark*>(self);
-  // Restored on the way out, also after an exception.
-  PriorityScope raised(Priority::kTimeCritical);
-  RunMemberInThreadFrame<&DiskRwBenchmark::Run>(kDiskRwTags, rw->control_.state, rw->control_.done, rw);
-  return 0;
-}
-
 bool DiskRwBenchmark::Transfer(uint64_t sector, uint32_t sectors) {
   return (write_ ? device_->WriteSectors(sector, sectors, nullptr)
                  : device_->ReadSectors(sector, sectors, nullptr)) != 0;
 }
 
 bool DiskRwBenchmark::Continue(bool transferred) {
-  stepsDone_.fetch_add(1, std::memory_order_release);
+  control_.Step();
   // A pending cancel wins over the transfer's failure.
   if (control_.Cancelled()) {
     stopState_ = kCancelled;
@@ -144,7 +135,7 @@ bool DiskRwBenchmark::Continue(bool transferred) {
 void DiskRwBenchmark::Run() {
   const uint32_t n = measuredBytes_ / blockBytes_;
   std::vector<uint32_t> rates(n);
-  totalSteps_.store(n * uint32_t(zones_.size()), std::memory_order_release);
+  control_.totalSteps.store(n * uint32_t(zones_.size()), std::memory_order_release);
   Clock& clock = TheClock();
   const uint64_t f = clock.Frequency();
   const bool flush = write_ && sampled_ == 1;
@@ -174,10 +165,6 @@ void DiskRwBenchmark::Run() {
     zonesDone_.fetch_add(1, std::memory_order_release);
   }
   control_.Finish(kDone);
-}
-
-void DiskRwBenchmark::Cancel() {
-  control_.cancel.store(1, std::memory_order_release);
 }
 
 uint32_t DiskRwBenchmark::GetState() {
@@ -222,9 +209,7 @@ int32_t DiskRwBenchmark::GetProgress() {
   const uint32_t zoneCount = uint32_t(zones_.size());
   if (zoneCount > 1)
     return int32_t(double(zonesDone_.load(std::memory_order_acquire)) * 100.0 / zoneCount + 0.5);
-  const uint32_t total = totalSteps_.load(std::memory_order_acquire);
-  if (total == 0) return 0;
-  return int32_t(double(stepsDone_.load(std::memory_order_acquire)) * 100.0 / total + 0.5);
+  return control_.StepPercent(0.5);
 }
 
 bool DiskRwBenchmark::Save(I_VeskCollection* collection, const char* key) {
@@ -236,27 +221,13 @@ bool DiskRwBenchmark::Save(I_VeskCollection* collection, const char* key) {
   std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d", int32_t(write_), int32_t(sampled_),
                 int32_t(maxZones_), int32_t(blockBytes_), int32_t(preBytes_), int32_t(zoneBytes_),
                 int32_t(zones_.size()));
-  LittleEndianWriter block;
-  for (const ZoneRecord& z : zones_) {
-    block.U64(z.startOffset);
-    for (uint32_t v : {z.maxRate, z.minRate, z.medianRate, z.zoneRate, z.deviationRate, z.reserved})
-      block.U32(v);
-  }
-  return SaveResultRecord(collection, key ? key : defaultKey, text, block.Bytes());
+  return SaveRecords(collection, key ? key : defaultKey, text, zones_);
 }
 
 bool DiskRwBenchmark::Load(I_VeskCollection* collection, const char* key) {
-  auto block =
-      LoadResultBlock(collection, key, [](uint32_t length) { return length % kZoneRecordBytes == 0; });
-  if (!block) return false;
-  std::vector<ZoneRecord> zones(block->size() / kZoneRecordBytes);
-  LittleEndianReader in(block->data());
-  for (ZoneRecord& z : zones) {
-    z.startOffset = in.U64();
-    for (uint32_t* v : {&z.maxRate, &z.minRate, &z.medianRate, &z.zoneRate, &z.deviationRate, &z.reserved})
-      *v = in.U32();
-  }
-  zones_ = std::move(zones);
+  auto zones = LoadRecordList<ZoneRecord>(collection, key);
+  if (!zones) return false;
+  zones_ = std::move(*zones);
   zonesDone_.store(uint32_t(zones_.size()), std::memory_order_release);
   return true;
 }

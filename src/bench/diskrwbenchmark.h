@@ -2,10 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "bench/benchmark.h"
-#include "bench/workercontrol.h"
+#include "bench/workerbenchmark.h"
 
 namespace vesk {
 
@@ -18,20 +19,26 @@ struct ZoneRecord {
   uint32_t zoneRate = 0;
   uint32_t deviationRate = 0;
   uint32_t reserved = 0;
+
+  template <class Self>
+  static constexpr auto Fields(Self& z) {
+    return std::tie(z.startOffset, z.maxRate, z.minRate, z.medianRate, z.zoneRate, z.deviationRate,
+                    z.reserved);
+  }
 };
 
 inline constexpr uint32_t kZoneRecordBytes = 32;
 
 // Measures the sustained transfer rate zone by zone, reading or writing.
-class DiskRwBenchmark : public I_Benchmark {
+class DiskRwBenchmark : public WorkerBenchmark {
  public:
   DiskRwBenchmark();
   ~DiskRwBenchmark() override;
-  void Start(I_VeskDevice* device) override;
-  void Cancel() override;
+  // Running until done is set, whatever the state says before.
   uint32_t GetState() override;
   uint32_t GetResultCount() override;
   bool GetResult(uint32_t kind, uint32_t index, uint64_t* out) override;
+  // By zones when there are several, else by transfers; rounded.
   int32_t GetProgress() override;
   bool Save(I_VeskCollection* collection, const char* key) override;
   bool Load(I_VeskCollection* collection, const char* key) override;
@@ -39,8 +46,8 @@ class DiskRwBenchmark : public I_Benchmark {
             uint32_t measuredBytes, uint32_t alignBytes);
 
  private:
-  static int DiskRwThreadHelper(void* self);
-  void Run();
+  bool Prepare(I_VeskDevice* device) override;
+  void Run() override;
   // Refuses a drive or parameters the test cannot run with; true when Start may go on.
   bool CheckStart();
   bool LayOut();
@@ -61,10 +68,7 @@ class DiskRwBenchmark : public I_Benchmark {
   uint64_t sectorCount_ = 0;
   std::vector<ZoneRecord> zones_;
   std::atomic<uint32_t> zonesDone_{0};
-  std::atomic<uint32_t> totalSteps_{0};
-  std::atomic<uint32_t> stepsDone_{0};
   uint32_t stopState_ = kFailed;
-  WorkerControl control_;
 };
 
 }  // namespace vesk

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "bench/positiongenerator.h"
 #include "bench/resultrecord.h"
 #include "bench/statistics.h"
-#include "bench/threadframe.h"
 #include "drive/vesk_device.h"
 #include "platform/clock.h"
 #include "platform/littleendian.h"
@@ -18,43 +18,39 @@ namespace vesk {
 namespace {
 
 constexpr ExceptionTags kRAccessTags{"RAccessThreadHeadler", "RAccessThreadHelper"};
+static_assert(RecordBytes<RAccessResults>() == kRAccessResultsBytes);
 
 }  // namespace
 
+RAccessBenchmark::RAccessBenchmark() : WorkerBenchmark(kRAccessTags) {}
+
 RAccessBenchmark::~RAccessBenchmark() {
-  control_.worker.Join();
+  JoinWorker();
 }
 
 void RAccessBenchmark::Init(uint32_t samples, uint32_t sequential) {
   samples_ = samples;
   sequential_ = sequential;
+  control_.totalSteps.store(samples, std::memory_order_release);
 }
 
-void RAccessBenchmark::Start(I_VeskDevice* device) {
-  // A run may be repeated once it has ended, never while it runs: its fields belong to the worker.
-  if (control_.Busy()) return;
-  control_.worker.Join();
+// A run may be repeated once it has ended.
+bool RAccessBenchmark::Prepare(I_VeskDevice* device) {
+  JoinWorker();
   device_ = device;
   control_.state.store(kRunning, std::memory_order_release);
   control_.done.store(0, std::memory_order_release);
   control_.cancel.store(0, std::memory_order_release);
-  samplesDone_.store(0, std::memory_order_release);
+  control_.stepsDone.store(0, std::memory_order_release);
   if (device->GetBytesPerSector() == 0 || device->GetSectorCount() == 0) {
     control_.Finish(kNoMedia);
-    return;
+    return false;
   }
   if (samples_ == 0) {
     control_.Finish(kBadParameters);  // an empty sample has no maximum, minimum or average
-    return;
+    return false;
   }
-  control_.Launch(RAccessThreadHelper, this);
-}
-
-int RAccessBenchmark::RAccessThreadHelper(void* self) {
-  auto* access = static_cast<RAccessBenchmark*>(self);
-  RunMemberInThreadFrame<&RAccessBenchmark::Run>(kRAccessTags, access->control_.state, access->control_.done,
-                                                 access);
-  return 0;
+  return true;
 }
 
 void RAccessBenchmark::Run() {
@@ -84,7 +80,7 @@ void RAccessBenchmark::Run() {
         control_.Finish(control_.Cancelled() ? kCancelled : kFailed);
         break;
       }
-      samplesDone_.fetch_add(1, std::memory_order_release);
+      control_.Step();
     }
     end = clock.Counter();
   }
@@ -98,14 +94,6 @@ void RAccessBenchmark::Run() {
   results_.deviationTicks = StdDevU32(ticks.data(), samples_);
   results_.reserved = 0;
   control_.Finish(kDone);
-}
-
-void RAccessBenchmark::Cancel() {
-  control_.cancel.store(1, std::memory_order_release);
-}
-
-uint32_t RAccessBenchmark::GetState() {
-  return control_.State();
 }
 
 uint32_t RAccessBenchmark::GetResultCount() {
@@ -139,33 +127,16 @@ bool RAccessBenchmark::GetResult(uint32_t kind, uint32_t index, uint64_t* out) {
   return true;
 }
 
-int32_t RAccessBenchmark::GetProgress() {
-  if (samples_ == 0) return 0;
-  return int32_t(uint64_t(samplesDone_.load(std::memory_order_acquire)) * 100 / samples_);
-}
-
 bool RAccessBenchmark::Save(I_VeskCollection* collection, const char* key) {
   char defaultKey[kKeyBufferSize];
   char text[kKeyBufferSize];
   std::snprintf(defaultKey, sizeof defaultKey, "RACCESS,%d", int32_t(samples_));
   std::snprintf(text, sizeof text, "%d", int32_t(samples_));
-  LittleEndianWriter block;
-  block.U64(results_.frequency);
-  for (uint32_t v : {results_.maxTicks, results_.minTicks, results_.medianTicks, results_.averageTicks,
-                     results_.deviationTicks, results_.reserved})
-    block.U32(v);
-  return SaveResultRecord(collection, key ? key : defaultKey, text, block.Bytes());
+  return SaveRecords(collection, key ? key : defaultKey, text, std::span(&results_, 1));
 }
 
 bool RAccessBenchmark::Load(I_VeskCollection* collection, const char* key) {
-  auto block =
-      LoadResultBlock(collection, key, [](uint32_t length) { return length == kRAccessResultsBytes; });
-  if (!block) return false;
-  LittleEndianReader in(block->data());
-  results_.frequency = in.U64();
-  for (uint32_t* v : {&results_.maxTicks, &results_.minTicks, &results_.medianTicks, &results_.averageTicks,
-                      &results_.deviationTicks, &results_.reserved})
-    *v = in.U32();
+  if (!LoadRecords(collection, key, std::span(&results_, 1))) return false;
   control_.state.store(kDone, std::memory_order_release);
   return true;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <tuple>
 
 #include "bench/benchmark.h"
-#include "bench/workercontrol.h"
+#include "bench/workerbenchmark.h"
 
 namespace vesk {
 
@@ -17,34 +17,35 @@ struct RAccessResults {
   uint32_t averageTicks = 0;  // the whole timed loop divided by the samples
   uint32_t deviationTicks = 0;
   uint32_t reserved = 0;
+
+  template <class Self>
+  static constexpr auto Fields(Self& r) {
+    return std::tie(r.frequency, r.maxTicks, r.minTicks, r.medianTicks, r.averageTicks, r.deviationTicks,
+                    r.reserved);
+  }
 };
 
 inline constexpr uint32_t kRAccessResultsBytes = 32;
 
 // Times single-sector reads at pseudo-random positions over the whole drive (or consecutive ones).
-class RAccessBenchmark : public I_Benchmark {
+class RAccessBenchmark : public WorkerBenchmark {
  public:
+  RAccessBenchmark();
   ~RAccessBenchmark() override;
-  void Start(I_VeskDevice* device) override;
-  void Cancel() override;
-  uint32_t GetState() override;
   uint32_t GetResultCount() override;
   bool GetResult(uint32_t kind, uint32_t index, uint64_t* out) override;
-  int32_t GetProgress() override;
   bool Save(I_VeskCollection* collection, const char* key) override;
   bool Load(I_VeskCollection* collection, const char* key) override;
   virtual void Init(uint32_t samples, uint32_t sequential);
 
  private:
-  static int RAccessThreadHelper(void* self);
-  void Run();
+  bool Prepare(I_VeskDevice* device) override;
+  void Run() override;
 
   I_VeskDevice* device_ = nullptr;
   uint32_t samples_ = 0;
   uint32_t sequential_ = 0;
-  std::atomic<uint32_t> samplesDone_{0};
   RAccessResults results_;
-  WorkerControl control_;
 };
 
 }  // namespace vesk

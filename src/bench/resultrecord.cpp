@@ -10,7 +10,7 @@ bool SaveResultRecord(I_VeskCollection* collection, const char* key, const char*
 }
 
 std::optional<std::vector<uint8_t>> LoadResultBlock(I_VeskCollection* collection, const char* key,
-                                                    bool (*accept)(uint32_t length)) {
+                                                    const std::function<bool(uint32_t length)>& accept) {
   uint32_t textLength = 0;
   uint32_t stored = 0;
   if (!collection->Get(key, &textLength, nullptr, &stored, nullptr)) return std::nullopt;

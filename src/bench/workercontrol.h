@@ -16,6 +16,9 @@ struct WorkerControl {
   std::atomic<uint32_t> done{0};
   std::atomic<uint32_t> state{kRunning};
   std::atomic<uint32_t> launched{0};  // set before the worker starts, so it is seen even by the worker
+  // Progress in steps: the worker sets the total, then counts the steps it has done.
+  std::atomic<uint32_t> totalSteps{0};
+  std::atomic<uint32_t> stepsDone{0};
   WorkerThread worker;
 
   bool Cancelled() const { return cancel.load(std::memory_order_acquire) != 0; }
@@ -28,6 +31,13 @@ struct WorkerControl {
   void Finish(uint32_t finalState) {
     state.store(finalState, std::memory_order_release);
     done.store(1, std::memory_order_release);
+  }
+  void Step() { stepsDone.fetch_add(1, std::memory_order_release); }
+  // The steps done of the total in percent, plus rounding (0 truncates, 0.5 rounds); 0 without a total.
+  int32_t StepPercent(double rounding) const {
+    const uint32_t total = totalSteps.load(std::memory_order_acquire);
+    if (total == 0) return 0;
+    return int32_t(double(stepsDone.load(std::memory_order_acquire)) * 100.0 / total + rounding);
   }
   // Starts the worker; a thread that cannot be started ends the test as failed rather than leaving
   // it running for ever.
