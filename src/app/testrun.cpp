@@ -22,6 +22,7 @@
 #include "drive/win2kdisk.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
+#include "report/resultsummary.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
 #include "views/dialogs.h"
@@ -138,9 +139,8 @@ StoreOutcome StoreRecords(I_VeskCollection* file, I_VeskDevice* drive, const Run
                {benchmarks.write.get(), kWriteKey}};
   for (const auto& record : saved)
     if (record.benchmark) outcome.Add([&] { return record.benchmark->Save(file, record.key); });
-  const uint32_t now = uint32_t(int32_t(std::time(nullptr)));
-  const uint8_t stamp[4] = {uint8_t(now), uint8_t(now >> 8), uint8_t(now >> 16), uint8_t(now >> 24)};
-  outcome.Add([&] { return file->Put(kTimeKey, nullptr, sizeof stamp, stamp) != 0; });
+  const int32_t now = int32_t(std::time(nullptr));
+  outcome.Add([&] { return PutTestTime(file, now); });
   outcome.Add([&] { return drive->SaveToCollection(file, nullptr) != 0; });
   return outcome;
 }
