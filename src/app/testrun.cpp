@@ -17,6 +17,7 @@
 #include "bench/zonelayout.h"
 #include "drive/catchladder.h"
 #include "drive/eventlog.h"
+#include "drive/folderfiles.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
 #include "drive/win2kdisk.h"
@@ -38,10 +39,6 @@ const char* const kConfirmRemovableWrite =
 const char* const kRunFailed = "在测试期间出错或用户取消了测试。";
 const char* const kRunException = "在测试期间程序(异常)出错。";
 const char* const kWhere = "RunTestClick";
-
-const char* const kRunLog = "vesktest.log";
-const char* const kResultFile = "temp.vkr";
-const char* const kEventFile = "event.log";
 
 constexpr uint32_t kEventLogEntries = 49152;
 constexpr uint32_t kRunIoBufferBytes = 524288;
@@ -188,7 +185,7 @@ void TVeskMain::BtnRunTestClick() {
       std::unique_ptr<I_VeskDevice> drive(
           NewWin2kDisk(uint32_t(driveNumber[line]), eventLog.get(), kRunIoBufferBytes));
       if (CheckRunnable(drive.get(), line)) {
-        OpenLog(kRunLog);
+        OpenLog(kTestRunLog);
         if (RunAllTests(drive.get(), eventLog.get()))
           ShowLastResult();
         else
