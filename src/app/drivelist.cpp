@@ -4,6 +4,7 @@
 
 #include "app/mainform.h"
 #include "drive/drivedescription.h"
+#include "drive/folderfiles.h"
 #include "drive/hardwarequery.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
@@ -41,7 +42,7 @@ void TVeskMain::FormCreate() {
 void TVeskMain::RefreshDriveList() {
   while (cbDevice->count() > 0) cbDevice->removeItem(0);
   // A run log still open (a test run that failed) takes the lines and is closed below.
-  OpenLog(firstRefresh ? "veskinit.log" : "veskrefresh.log");
+  OpenLog(firstRefresh ? kInitRunLog : kRefreshRunLog);
   firstRefresh = false;
   // Captions and device names are text, never formats: they may hold a '%'.
   LogPrint("%s", ToCp936(windowTitle()).c_str());

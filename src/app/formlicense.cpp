@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "drive/folderfiles.h"
 #include "platform/regularfile.h"
 #include "views/formstyle.h"
 
@@ -12,7 +13,6 @@ TfrmLicense* frmLicense = nullptr;
 
 namespace {
 
-const char* const kLicenseFile = "license.rtf";
 // Far above the licence itself; bounds what a planted name can make the program read.
 constexpr std::size_t kMostLicenseBytes = 1024 * 1024;
 

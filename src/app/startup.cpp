@@ -28,7 +28,6 @@ namespace vesk {
 namespace {
 
 const char* const kCaption = "Vesk";
-const char* const kStaleLibraryFile = "00000001.VKL";
 
 const char* const kRefusalSystem = "Vesk 要求使用 Windows 2000 或 Windows XP ";
 const char* const kRefusalRights = "您必须登录为管理员身份使用 Vesk。";

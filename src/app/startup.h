@@ -1,12 +1,12 @@
 #pragma once
 
+#include "drive/folderfiles.h"
+
 namespace vesk {
 
 class I_StartupEnvironment;
 class TextFile;
 class VeskApplication;
-
-inline constexpr const char* kTraceFileName = "init.log";
 
 // Runs the program from its environment checks to the end of its message loop: a refused check
 // shows its plain box and ends at once; otherwise the windows are created, the loop runs until the

@@ -17,11 +17,13 @@
 #include "bench/zonelayout.h"
 #include "drive/catchladder.h"
 #include "drive/eventlog.h"
+#include "drive/folderfiles.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
 #include "drive/win2kdisk.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
+#include "report/resultsummary.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
 #include "views/dialogs.h"
@@ -37,10 +39,6 @@ const char* const kConfirmRemovableWrite =
 const char* const kRunFailed = "在测试期间出错或用户取消了测试。";
 const char* const kRunException = "在测试期间程序(异常)出错。";
 const char* const kWhere = "RunTestClick";
-
-const char* const kRunLog = "vesktest.log";
-const char* const kResultFile = "temp.vkr";
-const char* const kEventFile = "event.log";
 
 constexpr uint32_t kEventLogEntries = 49152;
 constexpr uint32_t kRunIoBufferBytes = 524288;
@@ -138,9 +136,8 @@ StoreOutcome StoreRecords(I_VeskCollection* file, I_VeskDevice* drive, const Run
                {benchmarks.write.get(), kWriteKey}};
   for (const auto& record : saved)
     if (record.benchmark) outcome.Add([&] { return record.benchmark->Save(file, record.key); });
-  const uint32_t now = uint32_t(int32_t(std::time(nullptr)));
-  const uint8_t stamp[4] = {uint8_t(now), uint8_t(now >> 8), uint8_t(now >> 16), uint8_t(now >> 24)};
-  outcome.Add([&] { return file->Put(kTimeKey, nullptr, sizeof stamp, stamp) != 0; });
+  const int32_t now = int32_t(std::time(nullptr));
+  outcome.Add([&] { return PutTestTime(file, now); });
   outcome.Add([&] { return drive->SaveToCollection(file, nullptr) != 0; });
   return outcome;
 }
@@ -188,7 +185,7 @@ void TVeskMain::BtnRunTestClick() {
       std::unique_ptr<I_VeskDevice> drive(
           NewWin2kDisk(uint32_t(driveNumber[line]), eventLog.get(), kRunIoBufferBytes));
       if (CheckRunnable(drive.get(), line)) {
-        OpenLog(kRunLog);
+        OpenLog(kTestRunLog);
         if (RunAllTests(drive.get(), eventLog.get()))
           ShowLastResult();
         else

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/mainform.h"
+#include "drive/folderfiles.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
 #include "net/updateindex.h"
@@ -18,7 +19,6 @@
 namespace vesk {
 namespace {
 
-const char* const kRunLog = "veskinternet.log";
 const char* const kCheckingText = "正在检查新的基准数据和 Vesk 更新。";
 const char* const kDownloadingText = "下载文件: ";
 const char* const kLibrariesFound = "%d 发现有新的基准数据库文件。您是否现在就要更新?";
@@ -56,7 +56,7 @@ bool TVeskMain::DownloadFile(const char* name, const char* waitText, const Trans
 
 void TVeskMain::btUpdatesClick() {
   hide();
-  OpenLog(kRunLog);
+  OpenLog(kInternetRunLog);
   const std::string version = GetFileVersionString(kProgramFile);
   std::string indexName;
   // A version whose index name would not fit is refused: the check then fails as a failed index.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/elfsection.h"
+#include "platform/littleendian.h"
 
 namespace vesk {
 namespace {
@@ -31,7 +32,7 @@ class BlockReader {
   bool Ok() const { return ok_; }
   uint16_t U16() {
     std::string_view bytes = Bytes(2);
-    return ok_ ? uint16_t(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8) : 0;
+    return ok_ ? ReadLe16(reinterpret_cast<const uint8_t*>(bytes.data())) : 0;
   }
   std::string_view Bytes(std::size_t size) {
     if (!ok_ || rest_.size() < size) {

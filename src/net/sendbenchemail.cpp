@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "drive/folderfiles.h"
 #include "net/mailaddress.h"
 #include "net/transferworker.h"
 #include "platform/codec.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr size_t kMaxSubjectBytes = 511;
 const char* const kBody = "See attachements.\r\n";
-const char* const kRunLogs[] = {"veskinit.log", "vesktest.log"};
+const char* const kRunLogs[] = {kInitRunLog, kTestRunLog};
 
 // One attached file, opened (a regular file, no link followed) before the mail is begun, so a
 // missing one fails the send before anything reaches the server. curl reads it while it sends.

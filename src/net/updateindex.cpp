@@ -5,12 +5,12 @@
 
 #include <cstring>
 
+#include "drive/folderfiles.h"
 #include "platform/regularfile.h"
 
 namespace vesk {
 namespace {
 
-const char* const kIndexPrefix = "更新";
 const char* const kWebFolder = "/vesk/";
 constexpr size_t kIndexNameBytes = 127;
 constexpr size_t kVersionLineBuffer = 128;
@@ -29,7 +29,7 @@ bool StaysInUrl(unsigned char c) {
 }  // namespace
 
 bool UpdateIndexName(const std::string& version, std::string* name) {
-  std::string formed = kIndexPrefix + version;
+  std::string formed = kUpdateIndexPrefix + version;
   if (formed.size() > kIndexNameBytes) return false;
   *name = formed;
   return true;

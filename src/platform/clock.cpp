@@ -1,8 +1,9 @@
 #include "platform/clock.h"
 
-#include <atomic>
 #include <cerrno>
 #include <ctime>
+
+#include "platform/replaceable.h"
 
 namespace vesk {
 namespace {
@@ -27,17 +28,16 @@ class SystemClock final : public Clock {
 };
 
 SystemClock systemClock;
-std::atomic<Clock*> installed{nullptr};
+Replaceable<Clock> theClock{systemClock};
 
 }  // namespace
 
 Clock& TheClock() {
-  Clock* clock = installed.load(std::memory_order_acquire);
-  return clock ? *clock : systemClock;
+  return theClock.Current();
 }
 
 void SetClock(Clock* clock) {
-  installed.store(clock, std::memory_order_release);
+  theClock.Install(clock);
 }
 
 }  // namespace vesk

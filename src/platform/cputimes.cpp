@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
+
+#include "platform/replaceable.h"
 
 namespace vesk {
 namespace {
@@ -24,17 +25,16 @@ class ProcStatCpuTimes final : public CpuTimesSource {
 };
 
 ProcStatCpuTimes procStat;
-std::atomic<CpuTimesSource*> installed{nullptr};
+Replaceable<CpuTimesSource> theCpuTimes{procStat};
 
 }  // namespace
 
 CpuTimesSource& TheCpuTimes() {
-  CpuTimesSource* source = installed.load(std::memory_order_acquire);
-  return source ? *source : procStat;
+  return theCpuTimes.Current();
 }
 
 void SetCpuTimesSource(CpuTimesSource* source) {
-  installed.store(source, std::memory_order_release);
+  theCpuTimes.Install(source);
 }
 
 bool ParseProcStatCpuLine(std::string_view text, CpuTimes* times) {

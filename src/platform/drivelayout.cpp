@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/littleendian.h"
+
 namespace vesk {
 namespace {
 
@@ -12,14 +14,6 @@ constexpr size_t kMbrSlotSize = 16;
 constexpr uint8_t kProtectiveMbrType = 0xEE;
 constexpr uint32_t kMaxGptEntries = 1024;
 constexpr uint32_t kMaxGptEntrySize = 4096;
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint64_t Le64(const uint8_t* p) {
-  return uint64_t(Le32(p)) | uint64_t(Le32(p + 4)) << 32;
-}
 
 uint8_t TypeOfUse(DriveUse use) {
   switch (use) {
@@ -100,9 +94,9 @@ std::vector<PartitionInformation> ParseMbrSlots(const uint8_t* sector, size_t si
     PartitionInformation entry;
     entry.bootIndicator = slot[0] == 0x80;
     entry.partitionType = slot[4];
-    entry.hiddenSectors = Le32(slot + 8);
-    entry.startingOffset = int64_t(uint64_t(Le32(slot + 8)) * sectorSize);
-    entry.partitionLength = int64_t(uint64_t(Le32(slot + 12)) * sectorSize);
+    entry.hiddenSectors = ReadLe32(slot + 8);
+    entry.startingOffset = int64_t(uint64_t(ReadLe32(slot + 8)) * sectorSize);
+    entry.partitionLength = int64_t(uint64_t(ReadLe32(slot + 12)) * sectorSize);
     entry.partitionNumber = entry.partitionType ? i + 1 : 0;
     entry.recognizedPartition = entry.partitionType != 0;
     slots.push_back(entry);
@@ -111,14 +105,14 @@ std::vector<PartitionInformation> ParseMbrSlots(const uint8_t* sector, size_t si
 }
 
 uint32_t MbrSignature(const uint8_t* sector, size_t size) {
-  return size >= 512 && sector[510] == 0x55 && sector[511] == 0xAA ? Le32(sector + 440) : 0;
+  return size >= 512 && sector[510] == 0x55 && sector[511] == 0xAA ? ReadLe32(sector + 440) : 0;
 }
 
 bool ParseGptHeader(const uint8_t* sector, size_t size, GptHeader* header) {
   if (size < 92 || std::memcmp(sector, "EFI PART", 8) != 0) return false;
-  header->entriesLba = Le64(sector + 72);
-  header->entryCount = Le32(sector + 80);
-  header->entrySize = Le32(sector + 84);
+  header->entriesLba = ReadLe64(sector + 72);
+  header->entryCount = ReadLe32(sector + 80);
+  header->entrySize = ReadLe32(sector + 84);
   return header->entriesLba >= 2 && header->entryCount <= kMaxGptEntries && header->entrySize >= 128 &&
          header->entrySize <= kMaxGptEntrySize;
 }
@@ -130,7 +124,7 @@ std::vector<PartitionInformation> ParseGptEntries(const uint8_t* bytes, size_t s
   for (uint32_t i = 0; i < header.entryCount && (uint64_t(i) + 1) * header.entrySize <= size; ++i) {
     const uint8_t* entry = bytes + size_t(i) * header.entrySize;
     if (std::memcmp(entry, kUnused, sizeof kUnused) == 0) continue;
-    uint64_t first = Le64(entry + 32), last = Le64(entry + 40);
+    uint64_t first = ReadLe64(entry + 32), last = ReadLe64(entry + 40);
     PartitionInformation information;
     information.partitionType = kGptPartitionType;
     information.partitionNumber = i + 1;

@@ -1,11 +1,11 @@
 #include "platform/processor.h"
 
-#include <atomic>
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
 #endif
+
+#include "platform/replaceable.h"
 
 namespace vesk {
 namespace {
@@ -36,17 +36,16 @@ class MachineProcessor final : public Processor {
 };
 
 MachineProcessor machineProcessor;
-std::atomic<Processor*> installed{nullptr};
+Replaceable<Processor> theProcessor{machineProcessor};
 
 }  // namespace
 
 Processor& TheProcessor() {
-  Processor* processor = installed.load(std::memory_order_acquire);
-  return processor ? *processor : machineProcessor;
+  return theProcessor.Current();
 }
 
 void SetProcessor(Processor* processor) {
-  installed.store(processor, std::memory_order_release);
+  theProcessor.Install(processor);
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 
 #include "drive/catchladder.h"
 #include "platform/clock.h"
+#include "platform/littleendian.h"
 #include "platform/processor.h"
 
 namespace vesk {
@@ -21,9 +22,7 @@ void ReadCpuId(uint8_t output[kCpuIdBytes]) {
     for (uint32_t i = 0; i < sizeof kLeaves / sizeof kLeaves[0]; ++i) {
       uint32_t registers[4] = {};
       if (!TheProcessor().Identify(kLeaves[i], registers)) break;
-      for (uint32_t r = 0; r < 4; ++r)
-        for (uint32_t b = 0; b < 4; ++b)
-          blocks[i * kBlockBytes + r * 4 + b] = uint8_t(registers[r] >> (8 * b));
+      for (uint32_t r = 0; r < 4; ++r) WriteLe32(&blocks[i * kBlockBytes + r * 4], registers[r]);
     }
   });
   std::memcpy(output, blocks, sizeof blocks);

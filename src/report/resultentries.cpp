@@ -16,6 +16,7 @@
 #include "report/storedtext.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
+#include "results/storednumber.h"
 #include "stored/storeddisk.h"
 
 namespace vesk {
@@ -31,15 +32,6 @@ constexpr uint32_t kDetailLineBytes = 1024;
 constexpr uint32_t kDetailTextBytes = 200000;
 
 using Collection = std::unique_ptr<I_VeskCollection>;
-
-// A 4-byte binary value; false when the key is missing.
-bool StoredNumber(I_VeskCollection* result, const char* key, uint32_t* value) {
-  uint8_t bytes[4] = {};
-  uint32_t noText = 0, length = sizeof bytes;
-  if (!result->Get(key, &noText, nullptr, &length, bytes)) return false;
-  *value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-  return true;
-}
 
 // Appends the lines of the key's stored text, then an empty line. Every line break in the text ends
 // a line (CR LF as stored, a lone LF or CR too), so a text ending in one leaves an empty last line,
@@ -61,13 +53,12 @@ ResultEntry DescribeResult(I_VeskCollection* result, const std::string& file, ui
   ResultEntry entry;
   entry.file = file;
   entry.index = index;
-  uint32_t time = 0;
-  if (StoredNumber(result, kTimeKey, &time)) entry.testTime = int32_t(time);
-  StoredNumber(result, kUserRpmKey, &entry.rpm);
+  entry.testTime = StoredTestTime(result);
+  GetStoredNumber(result, kUserRpmKey, &entry.rpm);
   if (std::unique_ptr<I_VeskDevice> drive{NewWin2kStoredDisk(result, nullptr)}) {
     entry.model = drive->GetDescription();
     entry.capacity = uint64_t(drive->GetBytesPerSector()) * drive->GetSectorCount();
-    if (!StoredNumber(result, kUserBusKey, &entry.bus)) entry.bus = drive->GetBusType();
+    if (!GetStoredNumber(result, kUserBusKey, &entry.bus)) entry.bus = drive->GetBusType();
   }
   entry.averageRead = uint32_t(MeanReadRate(result));
   return entry;

@@ -6,6 +6,7 @@
 #include "report/storedtext.h"
 #include "results/collection.h"
 #include "results/resultkeys.h"
+#include "results/storednumber.h"
 
 namespace vesk {
 namespace {
@@ -19,13 +20,14 @@ std::unique_ptr<I_Benchmark> EmptyDiskRw() {
 
 }  // namespace
 
+bool PutTestTime(I_VeskCollection* file, int32_t seconds) {
+  return PutStoredNumber(file, kTimeKey, uint32_t(seconds));
+}
+
 int32_t StoredTestTime(I_VeskCollection* result) {
-  uint8_t stamp[4] = {};
-  uint32_t textLength = 0;
-  uint32_t binaryLength = sizeof stamp;
-  result->Get(kTimeKey, &textLength, nullptr, &binaryLength, stamp);
-  return int32_t(uint32_t(stamp[0]) | uint32_t(stamp[1]) << 8 | uint32_t(stamp[2]) << 16 |
-                 uint32_t(stamp[3]) << 24);
+  uint32_t seconds = 0;
+  GetStoredNumber(result, kTimeKey, &seconds);
+  return int32_t(seconds);
 }
 
 std::string StoredDriveName(I_VeskCollection* result) {

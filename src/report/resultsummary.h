@@ -14,7 +14,9 @@ class I_VeskCollection;
 // A stored drive name is shown with at most this many bytes.
 inline constexpr uint32_t kDriveNameBytes = 254;
 
-// The test time stored under "VKCTIME" in seconds since 1970 (UTC), 0 when missing.
+// The test time stored under "VKCTIME" in seconds since 1970 (UTC); StoredTestTime answers 0 when
+// it is missing.
+bool PutTestTime(I_VeskCollection* file, int32_t seconds);
 int32_t StoredTestTime(I_VeskCollection* result);
 
 // The mean of the read zones' average rates in bytes per second ("VKCREAD"); 0 without zones.

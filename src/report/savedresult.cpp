@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "results/resultkeys.h"
+#include "results/storednumber.h"
 
 namespace vesk {
 
@@ -14,11 +15,6 @@ const char* const kControllerHint = "在此输入";
 
 bool PutText(I_VeskCollection* file, const char* key, const std::string& text) {
   return text.empty() || file->Put(key, text.c_str(), 0, nullptr);
-}
-
-bool PutNumber(I_VeskCollection* file, const char* key, uint32_t value) {
-  const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-  return file->Put(key, nullptr, sizeof bytes, bytes);
 }
 
 // One record copied under its key: both parts read into zeroed buffers one byte longer than they are.
@@ -43,12 +39,12 @@ bool CopyResult(I_VeskCollection* source, I_VeskCollection* file) {
 }
 
 bool PutUserRecords(I_VeskCollection* file, const UserDetails& details, const ProcessorFigures& figures) {
-  return (details.bus == 0 || PutNumber(file, kUserBusKey, details.bus)) &&
+  return (details.bus == 0 || PutStoredNumber(file, kUserBusKey, details.bus)) &&
          PutText(file, kUserProcessorKey, details.processor) &&
          (IsControllerHint(details.controller) || PutText(file, kUserControllerKey, details.controller)) &&
          PutText(file, kUserSystemKey, details.system) && PutText(file, kUserNotesKey, details.notes) &&
          file->Put(kCpuIdKey, nullptr, sizeof figures.cpuId, figures.cpuId) &&
-         PutNumber(file, kCpuFrequencyKey, uint32_t(figures.mhz));
+         PutStoredNumber(file, kCpuFrequencyKey, uint32_t(figures.mhz));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/littleendian.h"
 #include "platform/regularfile.h"
 #include "platform/tempfile.h"
 #include "results/filecrc.h"
@@ -81,10 +82,10 @@ int VeskDiskCollection::Put(const char* key, const char* text, uint32_t binaryLe
   }
 
   uint8_t head[kRecordHeaderSize + kMaxKeyLength];
-  StoreU32(head, uint32_t(recordLength));
-  StoreU32(head + 4, uint32_t(keyLength));
-  StoreU32(head + 8, uint32_t(textLength));
-  StoreU32(head + 12, binaryLength);
+  WriteLe32(head, uint32_t(recordLength));
+  WriteLe32(head + 4, uint32_t(keyLength));
+  WriteLe32(head + 8, uint32_t(textLength));
+  WriteLe32(head + 12, binaryLength);
   std::memcpy(head + kRecordHeaderSize, key, keyLength);
   uint64_t at = end_;
   bool ok = WriteAt(fd_, at, head, kRecordHeaderSize + keyLength);
@@ -119,14 +120,14 @@ int VeskDiskCollection::NextKey(char* key) {
 }
 
 bool VeskDiskCollection::Seal() {
-  StoreU32(header_ + 8, 0);
-  StoreU32(header_ + 12, uint32_t(end_));
+  WriteLe32(header_ + 8, 0);
+  WriteLe32(header_ + 12, uint32_t(end_));
   if (!WriteAt(fd_, 0, header_, sizeof header_)) return false;
   if (lseek(fd_, kCrcCoverStart, SEEK_SET) < 0) return false;
   // The CRC is taken from what the file holds, so it also checks that the records read back.
   std::unique_ptr<I_VeskFileCRC> crc(NewFileCRC());
   bool complete = false;
-  StoreU32(header_ + 8, crc->CrcOfFile(fd_, uint32_t(end_ - kCrcCoverStart), &complete));
+  WriteLe32(header_ + 8, crc->CrcOfFile(fd_, uint32_t(end_ - kCrcCoverStart), &complete));
   if (!complete || !WriteAt(fd_, 0, header_, sizeof header_)) return false;
   // On disk before it replaces the previous file.
   return fsync(fd_) == 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/littleendian.h"
 #include "platform/regularfile.h"
 #include "results/fileio.h"
 
@@ -34,7 +35,7 @@ int VeskLibraryCollection::Open(const char* path) {
             std::memcmp(head, kLibraryMagic, sizeof kLibraryMagic) == 0;
   if (ok) {
     fileSize_ = uint64_t(status.st_size);
-    count_ = LoadU32(head + 8);
+    count_ = ReadLe32(head + 8);
     // The whole offset table must lie in the file (counted in 64 bits, so no count wraps).
     ok = kOffsetTableStart + 4 * uint64_t(count_) <= fileSize_ && Select(0);
   }
@@ -47,7 +48,7 @@ int VeskLibraryCollection::Select(uint32_t index) {
   if (fd_ < 0 || index >= count_) return 0;
   uint8_t field[4];
   if (!ReadAt(fd_, kOffsetTableStart + 4 * uint64_t(index), field, sizeof field)) return 0;
-  uint64_t offset = LoadU32(field);
+  uint64_t offset = ReadLe32(field);
   uint64_t end = 0;
   if (!ReadResultHeader(fd_, offset, fileSize_, entryHeader_, &end)) return 0;
   if (offset < kOffsetTableStart + 4 * uint64_t(count_)) return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/littleendian.h"
 #include "results/filecrc.h"
 #include "results/fileio.h"
 
@@ -17,7 +18,7 @@ bool ReadResultHeader(int fd, uint64_t offset, uint64_t fileSize, uint8_t (&head
   if (!ReadAt(fd, offset, header, kResultHeaderSize)) return false;
   if (std::memcmp(header, kResultMagic, sizeof kResultMagic) != 0) return false;
   // An unsealed image has length 0; a length beyond the file would leave part of it unchecked.
-  uint32_t length = LoadU32(header + 12);
+  uint32_t length = ReadLe32(header + 12);
   if (length < kResultHeaderSize || length > fileSize - offset) return false;
   *end = offset + length;
   return true;
@@ -27,8 +28,8 @@ bool ResultCrcMatches(int fd, uint64_t offset, const uint8_t (&header)[kResultHe
   if (lseek(fd, off_t(offset + kCrcCoverStart), SEEK_SET) < 0) return false;
   std::unique_ptr<I_VeskFileCRC> crc(NewFileCRC());
   bool complete = false;
-  uint32_t value = crc->CrcOfFile(fd, LoadU32(header + 12) - kCrcCoverStart, &complete);
-  return complete && value == LoadU32(header + 8);
+  uint32_t value = crc->CrcOfFile(fd, ReadLe32(header + 12) - kCrcCoverStart, &complete);
+  return complete && value == ReadLe32(header + 8);
 }
 
 bool VerifyResultImage(int fd, uint64_t offset, uint64_t fileSize, uint8_t (&header)[kResultHeaderSize],
@@ -52,10 +53,10 @@ bool ResultImageReader::ReadRecord(uint64_t position, Record* record, char (&key
   uint8_t header[kRecordHeaderSize];
   if (!ReadAt(fd_, position, header, sizeof header)) return false;
   record->position = position;
-  record->length = LoadU32(header);
-  record->keyLength = LoadU32(header + 4);
-  record->textLength = LoadU32(header + 8);
-  record->binaryLength = LoadU32(header + 12);
+  record->length = ReadLe32(header);
+  record->keyLength = ReadLe32(header + 4);
+  record->textLength = ReadLe32(header + 8);
+  record->binaryLength = ReadLe32(header + 12);
   if (record->keyLength == 0 || record->keyLength > kMaxKeyLength) return false;
   // Summed in 64 bits: the parts must fit the record, and the record the image.
   uint64_t parts =

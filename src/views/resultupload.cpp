@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "drive/folderfiles.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
 #include "stored/storeddisk.h"
@@ -20,7 +21,6 @@
 namespace vesk {
 namespace {
 
-const char* const kRunLog = "veskinternet.log";
 const char* const kLongTestOnly = "只有经过“连续测试”才可上传，请更改您的选项并重新测试，然后上传结果。";
 const char* const kSendingText = "正在发送测试数据到 ";
 const char* const kSent = "测试结果已成功地更新，谢谢您!";
@@ -37,7 +37,7 @@ void Inform(const char* text) {
 
 void TVeskChart::btUploadClick() {
   if (!uploadAllowed) return Inform(kLongTestOnly);
-  OpenLog(kRunLog);
+  OpenLog(kInternetRunLog);
   std::unique_ptr<I_VeskDevice> drive(resultCount > 0 ? NewWin2kStoredDisk(results[0].get(), nullptr)
                                                       : nullptr);
   if (!drive) return CloseLog();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 
+#include "drive/folderfiles.h"
 #include "drive/runlog.h"
 #include "drive/version.h"
 #include "results/collection.h"
@@ -110,7 +111,7 @@ void TVeskChart::btDoneClick() {
 
 // Right after a test run its log is still open: the save's lines go there, and its close ends it.
 void TVeskChart::btSaveClick() {
-  OpenLog("vesksave.log");
+  OpenLog(kSaveRunLog);
   if (resultCount > 0 && updateDetails) {
     if (std::unique_ptr<I_VeskDevice> drive{NewWin2kStoredDisk(results[0].get(), nullptr)}) {
       hide();
