@@ -125,11 +125,11 @@ void TVeskChart::btCompareClick() {
   if (!VeskSelect) return;
   VeskSelect->exec();
   // A browser closed without a usable result leaves the shown results as they are.
-  I_VeskCollection* picked = VeskSelect->OpenSelectedResult();
+  std::unique_ptr<I_VeskCollection> picked = VeskSelect->OpenSelectedResult();
   if (!picked) return;
   for (int j = resultCount - 1; j >= 1; --j) results[j].reset();
   resultCount = std::min(resultCount, 1);
-  AddResult(picked);
+  AddResult(picked.release());
 }
 
 // Escape and the window manager's close act as the done button; the caller hides the window.

@@ -60,7 +60,7 @@ class DetailsTest : public ::testing::Test {
     drive.record.sectorCount = 976773168;
     window.newHardwareQuery = [this] { return new FakeHardwareQuery(devices, asked); };
     ASSERT_TRUE(fixture.Write("source.vkr"));
-    source.reset(OpenCollection("source.vkr"));
+    source = OpenCollection("source.vkr");
     ASSERT_TRUE(source);
   }
 
