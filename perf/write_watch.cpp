@@ -50,8 +50,8 @@ struct OpenDrive {
 };
 
 bool Open(uint32_t number, bool watched, uint64_t transfers, OpenDrive* drive) {
-  drive->log.reset(NewMemoryEventLog(uint32_t(std::min<uint64_t>(transfers, UINT32_MAX))));
-  drive->device.reset(NewWin2kDisk(number, drive->log.get(), kRunIoBufferBytes));
+  drive->log = NewMemoryEventLog(uint32_t(std::min<uint64_t>(transfers, UINT32_MAX)));
+  drive->device = NewWin2kDisk(number, drive->log.get(), kRunIoBufferBytes);
   if (!drive->device) return false;
   if (!watched) static_cast<Win2kDisk*>(drive->device.get())->WriteUnwatchedForMeasuring();
   return drive->device->EnableWrite(1, drive->device->GetBytesPerSector(), 0) == 1;

@@ -49,7 +49,7 @@ class TVeskMain : public QDialog, public Ui::TVeskMain {
   std::array<ListedDrive, kMaxLines> listedDrive{};
 
   // Where the refresh asks for the installed devices (tests point it at a fake tree).
-  std::function<I_VeskHardwareQuery*()> newHardwareQuery = [] { return NewHardwareQuery(); };
+  std::function<std::unique_ptr<I_VeskHardwareQuery>()> newHardwareQuery = [] { return NewHardwareQuery(); };
 
   // Set at program start; the first refresh of the process logs to "veskinit.log" and clears it.
   static inline bool firstRefresh = true;

@@ -166,7 +166,7 @@ class TestRunTest : public ::testing::Test {
     RunTestForm = new TRunTestForm;
     VeskChart = new TVeskChart;
     VeskChart->installEventFilter(&watcher);
-    main.newHardwareQuery = [] { return new NoHardware; };
+    main.newHardwareQuery = [] { return std::make_unique<NoHardware>(); };
     VeskMain = &main;
     main.newBenchmark.burst = [this](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f,
                                      uint32_t g) {

@@ -45,7 +45,7 @@ class BenchOnLoopDevice : public ::testing::Test {
     loop = std::make_unique<testing::LoopDevice>(size, content);
     ASSERT_TRUE(loop->Ok());
     SetDriveAllowList({loop->Name()});
-    drive.reset(NewWin2kDisk(0, nullptr, kIoBuffer));
+    drive = NewWin2kDisk(0, nullptr, kIoBuffer);
     ASSERT_TRUE(drive);
   }
   ~BenchOnLoopDevice() override {
