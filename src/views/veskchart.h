@@ -56,7 +56,7 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
   void btUploadClick();
   std::string mailServer = VESK_MAIL_SERVER;
   std::string resultsMailbox = VESK_RESULTS_MAILBOX;
-  std::function<I_VeskSendBenchEmail*(const TransferLimits&)> newSendBenchEmail =
+  std::function<std::unique_ptr<I_VeskSendBenchEmail>(const TransferLimits&)> newSendBenchEmail =
       [this](const TransferLimits& limits) { return NewSendBenchEmail(mailServer.c_str(), limits); };
 
   int ResultCount() const { return resultCount; }
