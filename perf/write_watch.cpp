@@ -64,7 +64,7 @@ uint64_t Capacity(I_VeskDevice* device) {
 // One full write test; the median of its zones' rates in bytes per second, 0 when it failed.
 double FullWriteRate(I_VeskDevice* device) {
   std::unique_ptr<I_Benchmark> write(
-      NewDiskRwBenchmark(1, 0, kBlockBytes, 0, 0, FullTestZoneBytes(Capacity(device)), 0));
+      NewDiskRwBenchmark({1, 0, kBlockBytes, 0, 0, FullTestZoneBytes(Capacity(device)), 0}));
   write->Start(device);
   uint32_t state;
   while ((state = write->GetState()) == kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(5));

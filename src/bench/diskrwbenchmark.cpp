@@ -261,10 +261,9 @@ bool DiskRwBenchmark::Load(I_VeskCollection* collection, const char* key) {
   return true;
 }
 
-I_Benchmark* NewDiskRwBenchmark(uint32_t write, uint32_t sampled, uint32_t blockBytes, uint32_t maxZones,
-                                uint32_t preBytes, uint32_t measuredBytes, uint32_t alignBytes) {
-  auto* rw = new DiskRwBenchmark;
-  rw->Init(write, sampled, blockBytes, maxZones, preBytes, measuredBytes, alignBytes);
+std::unique_ptr<I_Benchmark> NewDiskRwBenchmark(const DiskRwParameters& p) {
+  auto rw = std::make_unique<DiskRwBenchmark>();
+  rw->Init(p.write, p.sampled, p.blockBytes, p.maxZones, p.preBytes, p.measuredBytes, p.alignBytes);
   return rw;
 }
 

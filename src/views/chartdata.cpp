@@ -23,7 +23,7 @@ using BenchmarkPtr = std::unique_ptr<I_Benchmark>;
 
 // Empty objects fit only for loading.
 BenchmarkPtr EmptyDiskRw() {
-  return BenchmarkPtr(NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0));
+  return NewDiskRwBenchmark({});
 }
 
 struct ReferenceBar {
@@ -97,7 +97,7 @@ std::vector<BurstBar> BuildBurstBars(HeldResults results) {
   for (const ReferenceBar& reference : kReferenceBars)
     bars.push_back({reference.value, reference.label, kReferenceBarColour});
   for (size_t j = 0; j < results.size(); ++j) {
-    BenchmarkPtr burst(NewBurstBenchmark(0, 0, 0, 0, 0, 0, 0));
+    BenchmarkPtr burst(NewBurstBenchmark({}));
     if (!burst) continue;
     burst->Load(results[j], kBurstKey);
     int64_t best = 0;
@@ -129,7 +129,7 @@ std::vector<InfoLine> BuildInfoLines(HeldResults results) {
                                    local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min)));
 
     uint64_t access = 0;
-    if (BenchmarkPtr raccess{NewRAccessBenchmark(0, 0)}) {
+    if (BenchmarkPtr raccess{NewRAccessBenchmark({})}) {
       raccess->Load(result, kAccessKey);
       raccess->GetResult(kAverage, 0, &access);
     }
@@ -137,7 +137,7 @@ std::vector<InfoLine> BuildInfoLines(HeldResults results) {
 
     // Tenths of a percent, rounded once, half up, to whole percents.
     uint64_t cpu = 0;
-    if (BenchmarkPtr load{NewCpuBenchmark(0, 0, 0)}) {
+    if (BenchmarkPtr load{NewCpuBenchmark({})}) {
       load->Load(result, kCpuKey);
       load->GetResult(kMedian, 0, &cpu);
     }
