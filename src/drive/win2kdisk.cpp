@@ -64,7 +64,9 @@ int Win2kDisk::Open(uint32_t driveNumber, I_VeskEventLog* log, uint32_t bufferSi
   std::snprintf(id, sizeof id, "物理设备 %d", int(driveNumber));
   hardwareId = id;
   removable = platform->Removable(drive);
-  QueryIdentification();
+  QueryDescriptors();
+  DumpInfo();
+  GetDriveLetters();
   return 1;
 }
 
