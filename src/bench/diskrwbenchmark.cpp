@@ -56,7 +56,7 @@ void DiskRwBenchmark::Start(I_VeskDevice* device) {
     LogPrint("** 尝试重复磁盘写入测试");
     return;
   }
-  if (!CheckStart() || !LayOut()) return;
+  if (!CheckStart() || !(sampled_ == 1 ? SetupSampledZones() : SetupContiguousZones())) return;
   LogPrint("磁盘写入测试参数 (%s)", device->GetDescription());
   LogPrint("  写入 %u 快速 %u 最大区域 %u 块大小 %u 覆盖 %u", write_, sampled_, maxZones_, blockBytes_,
            uint32_t(zones_.size()));
@@ -89,32 +89,46 @@ bool DiskRwBenchmark::CheckStart() {
   return true;
 }
 
-bool DiskRwBenchmark::LayOut() {
+ZoneLayoutRequest DiskRwBenchmark::ZoneRequest(bool sampled) const {
   ZoneLayoutRequest request;
   request.write = write_ != 0;
-  request.sampled = sampled_ == 1;
+  request.sampled = sampled;
   request.maxZones = maxZones_;
   request.bytesPerSector = bytesPerSector_;
   request.sectorCount = sectorCount_;
   request.zoneBytes = preBytes_ + measuredBytes_;
   request.alignBytes = alignBytes_;
-  auto layout = LayOutZones(request);
-  if (!layout) {
-    LogPrint("** 磁盘写入测试失败 - 坏块/区域大小");
-    control_.Finish(kBadParameters);
-    return false;
-  }
-  if (request.sampled) {
-    LogPrint("磁盘写入测试: 做快速的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
-             (unsigned long long)layout->availableBytes);
-  } else {
-    LogPrint("磁盘写入测试: 做完整的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
-             (unsigned long long)layout->availableBytes);
-  }
-  zones_.assign(layout->starts.size(), ZoneRecord{});
-  for (size_t i = 0; i < zones_.size(); ++i) zones_[i].startOffset = layout->starts[i];
-  zonesDone_.store(0, std::memory_order_release);
+  return request;
+}
+
+bool DiskRwBenchmark::SetupSampledZones() {
+  const std::optional<ZoneLayout> layout = LayOutZones(ZoneRequest(true));
+  if (!layout) return RefuseZones();
+  LogPrint("磁盘写入测试: 做快速的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
+           (unsigned long long)layout->availableBytes);
+  KeepZones(*layout);
   return true;
+}
+
+bool DiskRwBenchmark::SetupContiguousZones() {
+  const std::optional<ZoneLayout> layout = LayOutZones(ZoneRequest(false));
+  if (!layout) return RefuseZones();
+  LogPrint("磁盘写入测试: 做完整的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
+           (unsigned long long)layout->availableBytes);
+  KeepZones(*layout);
+  return true;
+}
+
+bool DiskRwBenchmark::RefuseZones() {
+  LogPrint("** 磁盘写入测试失败 - 坏块/区域大小");
+  control_.Finish(kBadParameters);
+  return false;
+}
+
+void DiskRwBenchmark::KeepZones(const ZoneLayout& layout) {
+  zones_.assign(layout.starts.size(), ZoneRecord{});
+  for (size_t i = 0; i < zones_.size(); ++i) zones_[i].startOffset = layout.starts[i];
+  zonesDone_.store(0, std::memory_order_release);
 }
 
 int DiskRwBenchmark::DiskRwThreadHelper(void* self) {
