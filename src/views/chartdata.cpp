@@ -92,6 +92,11 @@ bool BuildZoneLine(I_VeskCollection* result, ZoneTest test, QRgb colour, Positio
   return true;
 }
 
+int CompareBarValue(const BurstBar& a, const BurstBar& b) {
+  if (a.value == b.value) return 0;
+  return a.value > b.value ? 1 : -1;
+}
+
 std::vector<BurstBar> BuildBurstBars(HeldResults results) {
   std::vector<BurstBar> bars;
   for (const ReferenceBar& reference : kReferenceBars)
@@ -112,7 +117,7 @@ std::vector<BurstBar> BuildBurstBars(HeldResults results) {
     bars.push_back({value, Format("%1.1f MB/s", double(value)), ResultColours[j]});
   }
   std::stable_sort(bars.begin(), bars.end(),
-                   [](const BurstBar& a, const BurstBar& b) { return a.value < b.value; });
+                   [](const BurstBar& a, const BurstBar& b) { return CompareBarValue(a, b) < 0; });
   return bars;
 }
 

@@ -139,9 +139,12 @@ void TVeskSelect::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) LoadEntries();
 }
 
+void TVeskSelect::memInfoEnter() {
+  lvData->setFocus();
+}
+
 bool TVeskSelect::eventFilter(QObject* watched, QEvent* event) {
-  // The details memo never keeps the focus.
-  if (watched == memInfo && event->type() == QEvent::FocusIn) lvData->setFocus();
+  if (watched == memInfo && event->type() == QEvent::FocusIn) memInfoEnter();
   if (watched == lvData->viewport() && event->type() == QEvent::MouseButtonDblClick) lvDataDblClick();
   return QDialog::eventFilter(watched, event);
 }

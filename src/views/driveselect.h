@@ -37,6 +37,8 @@ class TVeskSelect : public QDialog, public Ui::TVeskSelect {
   void cbSortChange();
   void lvDataSelectItem();
   void lvDataDblClick();
+  // The details memo never keeps the focus: entering it moves the focus to the list.
+  void memInfoEnter();
   void btSelectClick();
   void btCancelClick();
 

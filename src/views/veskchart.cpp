@@ -137,6 +137,10 @@ void TVeskChart::reject() {
   btDoneClick();
 }
 
+void TVeskChart::otherDataEnter() {
+  readChart->setFocus();
+}
+
 bool TVeskChart::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lbTolvar) {
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
@@ -147,8 +151,7 @@ bool TVeskChart::eventFilter(QObject* watched, QEvent* event) {
       OpenMakerPage("/");
     }
   } else if (watched == otherData && event->type() == QEvent::FocusIn) {
-    // The text panel never keeps the focus.
-    readChart->setFocus();
+    otherDataEnter();
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -45,6 +45,8 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
 
   void FormCreate();
   void btDoneClick();
+  // The text panel never keeps the focus: entering it makes the read chart the active control.
+  void otherDataEnter();
   // Saves the first held result with the user's details (the details window in save mode).
   void btSaveClick();
   // Compares the first held result with one picked in the result browser, in place of any result
