@@ -110,7 +110,7 @@ struct Timing {
 // started and polled to its end. The event file goes to eventFile when one is named.
 class VeskTest {
  public:
-  explicit VeskTest(I_Benchmark* benchmark) : benchmark_(benchmark) {}
+  explicit VeskTest(std::unique_ptr<I_Benchmark> benchmark) : benchmark_(std::move(benchmark)) {}
 
   std::optional<Timing> Run(const std::string& eventFile) {
     std::unique_ptr<I_VeskEventLog> log(NewMemoryEventLog(kEventLogEntries));
@@ -313,8 +313,8 @@ class Comparison {
   std::string EventFile(bool check) const { return check ? folder_ + "/event.log" : std::string(); }
 
   bool QuickVesk(Round& r, bool check) {
-    VeskTest read(NewDiskRwBenchmark(0, 1, kQuickSizes.blockBytes, kQuickZones, kQuickSizes.preBytes,
-                                     kQuickSizes.measuredBytes, 0));
+    VeskTest read(NewDiskRwBenchmark(
+        {0, 1, kQuickSizes.blockBytes, kQuickZones, kQuickSizes.preBytes, kQuickSizes.measuredBytes, 0}));
     auto timing = read.Run(EventFile(check));
     if (!timing || read->GetResultCount() != plan_.quickStarts.size()) return false;
     double timedSeconds = 0;
@@ -341,7 +341,7 @@ class Comparison {
   }
 
   bool AccessVesk(Round& r, bool check) {
-    VeskTest access(NewRAccessBenchmark(accessReads_, 0));
+    VeskTest access(NewRAccessBenchmark({accessReads_, 0}));
     auto timing = access.Run(EventFile(check));
     if (!timing) return false;
     BlockCollection saved;
@@ -369,7 +369,7 @@ class Comparison {
 
   bool FullVesk(Round& r, bool check) {
     VeskTest read(
-        NewDiskRwBenchmark(0, 0, plan_.fullSizes.blockBytes, 0, 0, plan_.fullSizes.measuredBytes, 0));
+        NewDiskRwBenchmark({0, 0, plan_.fullSizes.blockBytes, 0, 0, plan_.fullSizes.measuredBytes, 0}));
     auto timing = read.Run(EventFile(check));
     if (!timing || read->GetResultCount() != plan_.fullStarts.size()) return false;
     if (check && !DidAsPlanned("full test", EventFile(check), plan_.fullAll, plan_.bytesPerSector))

@@ -50,8 +50,8 @@ struct OpenDrive {
 };
 
 bool Open(uint32_t number, bool watched, uint64_t transfers, OpenDrive* drive) {
-  drive->log.reset(NewMemoryEventLog(uint32_t(std::min<uint64_t>(transfers, UINT32_MAX))));
-  drive->device.reset(NewWin2kDisk(number, drive->log.get(), kRunIoBufferBytes));
+  drive->log = NewMemoryEventLog(uint32_t(std::min<uint64_t>(transfers, UINT32_MAX)));
+  drive->device = NewWin2kDisk(number, drive->log.get(), kRunIoBufferBytes);
   if (!drive->device) return false;
   if (!watched) static_cast<Win2kDisk*>(drive->device.get())->WriteUnwatchedForMeasuring();
   return drive->device->EnableWrite(1, drive->device->GetBytesPerSector(), 0) == 1;
@@ -64,7 +64,7 @@ uint64_t Capacity(I_VeskDevice* device) {
 // One full write test; the median of its zones' rates in bytes per second, 0 when it failed.
 double FullWriteRate(I_VeskDevice* device) {
   std::unique_ptr<I_Benchmark> write(
-      NewDiskRwBenchmark(1, 0, kBlockBytes, 0, 0, FullTestZoneBytes(Capacity(device)), 0));
+      NewDiskRwBenchmark({1, 0, kBlockBytes, 0, 0, FullTestZoneBytes(Capacity(device)), 0}));
   write->Start(device);
   uint32_t state;
   while ((state = write->GetState()) == kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(5));

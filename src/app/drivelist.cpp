@@ -1,5 +1,6 @@
 #include "app/drivelist.h"
 
+#include <memory>
 #include <string>
 
 #include "app/mainform.h"
@@ -48,26 +49,24 @@ void TVeskMain::RefreshDriveList() {
   LogPrint("%s", ToCp936(windowTitle()).c_str());
   int classIndex = 0;
   for (const char* className : kHardwareClasses) {
-    I_VeskHardwareQuery* query = newHardwareQuery();
+    std::unique_ptr<I_VeskHardwareQuery> query = newHardwareQuery();
     query->AddClass(className);
     LogPrint("%s", className);
     for (const char* name = query->First(classIndex < kClassesWithAcpi); name; name = query->Next())
       LogPrint("%s", name);
-    delete query;
     ++classIndex;
   }
   // Drives that do not open are skipped: lines stay dense, driveNumber maps them to drive numbers.
   for (uint32_t number = 0; number < kDriveNumbersProbed; ++number) {
-    I_VeskDevice* drive = NewWin2kDisk(number, nullptr, kListIoBufferBytes);
+    std::unique_ptr<I_VeskDevice> drive = NewWin2kDisk(number, nullptr, kListIoBufferBytes);
     if (!drive) continue;
-    std::string text = DriveListText(drive);
+    std::string text = DriveListText(drive.get());
     int line = cbDevice->count();
     cbDevice->addItem(FromCp936(text));
     driveNumber[line] = int32_t(number);
     DriveIdentity identity;
-    OpenedDriveIdentity(drive, &identity);
+    OpenedDriveIdentity(drive.get(), &identity);
     listedDrive[line] = {text, identity.deviceNumber, identity.diskseq};
-    delete drive;
   }
   if (cbDevice->count() > 0) cbDevice->setCurrentIndex(0);
   cbDeviceChange();
@@ -83,10 +82,10 @@ void TVeskMain::cbDeviceChange() {
   int line = cbDevice->currentIndex();
   if (line < 0 || line >= cbDevice->count()) return;
   // The probe applies the write-safety rule only: it opens nothing for writing and holds nothing.
-  I_VeskDevice* drive = NewWin2kDisk(uint32_t(driveNumber[line]), nullptr, kProbeIoBufferBytes);
+  std::unique_ptr<I_VeskDevice> drive =
+      NewWin2kDisk(uint32_t(driveNumber[line]), nullptr, kProbeIoBufferBytes);
   if (!drive) return;
   if (drive->EnableWrite(1, drive->GetBytesPerSector(), 0)) cbWrite->setEnabled(true);
-  delete drive;
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/benchmarkfactories.h"
@@ -49,7 +50,7 @@ class TVeskMain : public QDialog, public Ui::TVeskMain {
   std::array<ListedDrive, kMaxLines> listedDrive{};
 
   // Where the refresh asks for the installed devices (tests point it at a fake tree).
-  std::function<I_VeskHardwareQuery*()> newHardwareQuery = [] { return NewHardwareQuery(); };
+  std::function<std::unique_ptr<I_VeskHardwareQuery>()> newHardwareQuery = [] { return NewHardwareQuery(); };
 
   // Set at program start; the first refresh of the process logs to "veskinit.log" and clears it.
   static inline bool firstRefresh = true;
@@ -76,9 +77,8 @@ class TVeskMain : public QDialog, public Ui::TVeskMain {
   // The host of the web folder and the downloader of the check, given the limits of each download
   // (tests point them at a local server and shorten the limits).
   std::string webServer = VESK_WEB_SERVER;
-  std::function<I_VeskHttpGet*(const TransferLimits&)> newHttpGet = [](const TransferLimits& limits) {
-    return NewHttpGet(limits);
-  };
+  std::function<std::unique_ptr<I_VeskHttpGet>(const TransferLimits&)> newHttpGet =
+      [](const TransferLimits& limits) { return NewHttpGet(limits); };
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -57,24 +58,35 @@ void RunCreationHandler(const std::function<void()>& handler) {
   }
 }
 
-void CreateWindows() {
-  VeskMain = new TVeskMain;
-  RunCreationHandler([] { VeskMain->FormCreate(); });
-  VeskMain->show();
-  frmLicense = new TfrmLicense;
-  RunCreationHandler([] { frmLicense->FormCreate(); });
-  RunTestForm = new TRunTestForm;
-  VeskChart = new TVeskChart;
-  RunCreationHandler([] { VeskChart->FormCreate(); });
-  VeskSelect = new TVeskSelect;
-  updateDetails = new TupdateDetails;
-  formUpload = new TformUpload;
+// Each of the program's windows is owned here from its creation to its destruction; its global
+// pointer names it meanwhile.
+template <typename Window>
+std::unique_ptr<Window> ownedWindow;
+
+template <typename Window>
+void Create(Window*& window) {
+  ownedWindow<Window> = std::make_unique<Window>();
+  window = ownedWindow<Window>.get();
 }
 
 template <typename Window>
 void Destroy(Window*& window) {
-  delete window;
+  ownedWindow<Window>.reset();
   window = nullptr;
+}
+
+void CreateWindows() {
+  Create(VeskMain);
+  RunCreationHandler([] { VeskMain->FormCreate(); });
+  VeskMain->show();
+  Create(frmLicense);
+  RunCreationHandler([] { frmLicense->FormCreate(); });
+  Create(RunTestForm);
+  Create(VeskChart);
+  RunCreationHandler([] { VeskChart->FormCreate(); });
+  Create(VeskSelect);
+  Create(updateDetails);
+  Create(formUpload);
 }
 
 void DestroyWindows() {

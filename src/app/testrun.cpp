@@ -47,17 +47,28 @@ constexpr int kSettleRounds = 100;
 constexpr uint32_t kDefaultSectorBytes = 512;
 constexpr size_t kStoredTextBytes = 255;
 
-// The remaining arguments of the sequential test, chosen by the test length.
-struct TestLength {
-  uint32_t sampled;
-  uint32_t blockBytes;
-  uint32_t maxZones;
-  uint32_t preBytes;
-  uint32_t measuredBytes;
-  uint32_t alignBytes;
-};
-constexpr TestLength kQuickTest = {1, 65536, 64, 4194304, 4194304, 0};
-constexpr TestLength kLongTest = {1, 65536, 256, 16777216, 16777216, 0};
+constexpr BurstParameters kBurstTest = {.maxBlock = 131072,
+                                        .minBlock = 32768,
+                                        .sleepMs = 125,
+                                        .preBytes = 262144,
+                                        .preCount = 1,
+                                        .samples = 32,
+                                        .write = 0};
+constexpr CpuParameters kCpuTest = {.idleMs = 5000, .loadMs = 5000, .readBlock = 65536};
+constexpr RAccessParameters kRandomAccessTest = {.samples = 512, .sequential = 0};
+// The sequential test by test length; the run sets write.
+constexpr DiskRwParameters kQuickTest = {.sampled = 1,
+                                         .blockBytes = 65536,
+                                         .maxZones = 64,
+                                         .preBytes = 4194304,
+                                         .measuredBytes = 4194304,
+                                         .alignBytes = 0};
+constexpr DiskRwParameters kLongTest = {.sampled = 1,
+                                        .blockBytes = 65536,
+                                        .maxZones = 256,
+                                        .preBytes = 16777216,
+                                        .measuredBytes = 16777216,
+                                        .alignBytes = 0};
 
 void ShowError(const char* text) {
   Dialogs().MessageDlg(text, MsgDlgType::Error, MsgDlgButtons::Ok);
@@ -246,37 +257,43 @@ bool TVeskMain::RunAllTests(I_VeskDevice* drive, I_VeskEventLog* eventLog) {
     return benchmark && RunBenchmarkStep(benchmark, drive, eventLog, name, icon);
   };
 
-  benchmarks.burst.reset(newBenchmark.burst(131072, 32768, 125, 262144, 1, 32, 0));
+  benchmarks.burst = newBenchmark.burst(kBurstTest);
   bool flag = step(benchmarks.burst.get(), "BURST", TRunTestForm::kBurst);
   if (flag) {
-    benchmarks.cpu.reset(newBenchmark.cpu(5000, 5000, 65536));
+    benchmarks.cpu = newBenchmark.cpu(kCpuTest);
     flag = step(benchmarks.cpu.get(), "CPU", TRunTestForm::kCpu);
   }
   if (flag) {
-    benchmarks.randomAccess.reset(newBenchmark.randomAccess(512, 0));
+    benchmarks.randomAccess = newBenchmark.randomAccess(kRandomAccessTest);
     flag = step(benchmarks.randomAccess.get(), "RACCESS", TRunTestForm::kRandom);
   }
-  std::optional<TestLength> length;
+  std::optional<DiskRwParameters> length;
   if (rbQuick->isChecked())
     length = kQuickTest;
   else if (rbLong->isChecked())
     length = kLongTest;
   else if (rbFull->isChecked())
-    length = TestLength{
-        0, 65536, 0, 0, FullTestZoneBytes(drive->GetSectorCount() * drive->GetBytesPerSector()), 0};
-  auto newZoneTest = [&](uint32_t write) -> I_Benchmark* {
+    length = DiskRwParameters{
+        .sampled = 0,
+        .blockBytes = 65536,
+        .maxZones = 0,
+        .preBytes = 0,
+        .measuredBytes = FullTestZoneBytes(drive->GetSectorCount() * drive->GetBytesPerSector()),
+        .alignBytes = 0};
+  auto newZoneTest = [&](uint32_t write) -> std::unique_ptr<I_Benchmark> {
     if (!length) return nullptr;
-    return newBenchmark.diskRw(write, length->sampled, length->blockBytes, length->maxZones, length->preBytes,
-                               length->measuredBytes, length->alignBytes);
+    DiskRwParameters parameters = *length;
+    parameters.write = write;
+    return newBenchmark.diskRw(parameters);
   };
   if (flag) {
-    benchmarks.read.reset(newZoneTest(0));
+    benchmarks.read = newZoneTest(0);
     flag = step(benchmarks.read.get(), "读取", TRunTestForm::kRead);
   }
   if (flag && withWrite) {
     flag = drive->EnableWrite(1, drive->GetBytesPerSector(), 0) != 0;
     // Also run when writes were refused: the step then fails and its icon shows it.
-    benchmarks.write.reset(newZoneTest(1));
+    benchmarks.write = newZoneTest(1);
     const bool written = step(benchmarks.write.get(), "写入", TRunTestForm::kWrite);
     flag = flag && written;
   }

@@ -40,7 +40,7 @@ ModalResult Inform(const std::string& text, MsgDlgButtons buttons = MsgDlgButton
 }  // namespace
 
 bool TVeskMain::DownloadFile(const char* name, const char* waitText, const TransferLimits& limits) {
-  std::unique_ptr<I_VeskHttpGet> download(newHttpGet(limits));
+  std::unique_ptr<I_VeskHttpGet> download = newHttpGet(limits);
   const uint32_t start = TheClock().TickMs();
   const std::string url = WebFolderUrl(webServer, name);
   formUpload->ShowWaitText(

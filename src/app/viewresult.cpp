@@ -3,6 +3,7 @@
 #include "app/viewresult.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "app/mainform.h"
 #include "views/driveselect.h"
@@ -10,12 +11,12 @@
 
 namespace vesk {
 
-void ShowInChartWindow(I_VeskCollection* result, const ChartCommands& commands) {
+void ShowInChartWindow(std::unique_ptr<I_VeskCollection> result, const ChartCommands& commands) {
   VeskChart->SetUploadAllowed(commands.uploadAllowed);
   VeskChart->SetUploadEnabled(commands.uploadEnabled);
   VeskChart->SetSaveEnabled(commands.saveEnabled);
   VeskChart->ClearCharts(true);
-  VeskChart->AddResult(result);
+  VeskChart->AddResult(result.release());
   VeskChart->done = false;
   VeskChart->show();
   while (!VeskChart->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -25,7 +26,8 @@ void ShowInChartWindow(I_VeskCollection* result, const ChartCommands& commands) 
 void TVeskMain::btGraphClick() {
   hide();
   VeskSelect->exec();
-  if (I_VeskCollection* result = VeskSelect->OpenSelectedResult()) ShowInChartWindow(result, {});
+  if (std::unique_ptr<I_VeskCollection> result = VeskSelect->OpenSelectedResult())
+    ShowInChartWindow(std::move(result), {});
   show();
 }
 

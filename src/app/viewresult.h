@@ -1,8 +1,10 @@
 #pragma once
 
-namespace vesk {
+#include <memory>
 
-class I_VeskCollection;
+#include "results/collection.h"
+
+namespace vesk {
 
 // What the chart window offers for the result it shows.
 struct ChartCommands {
@@ -13,6 +15,6 @@ struct ChartCommands {
 
 // Shows result (which the chart window takes) alone in the chart window until the user is done
 // with it, then hides the window again.
-void ShowInChartWindow(I_VeskCollection* result, const ChartCommands& commands);
+void ShowInChartWindow(std::unique_ptr<I_VeskCollection> result, const ChartCommands& commands);
 
 }  // namespace vesk

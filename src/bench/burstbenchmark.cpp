@@ -202,10 +202,9 @@ bool BurstBenchmark::Load(I_VeskCollection* collection, const char* key) {
   return true;
 }
 
-I_Benchmark* NewBurstBenchmark(uint32_t maxBlock, uint32_t minBlock, uint32_t sleepMs, uint32_t preBytes,
-                               uint32_t preCount, uint32_t samples, uint32_t write) {
-  auto* burst = new BurstBenchmark;
-  burst->Init(maxBlock, minBlock, sleepMs, preBytes, preCount, samples, write);
+std::unique_ptr<I_Benchmark> NewBurstBenchmark(const BurstParameters& p) {
+  auto burst = std::make_unique<BurstBenchmark>();
+  burst->Init(p.maxBlock, p.minBlock, p.sleepMs, p.preBytes, p.preCount, p.samples, p.write);
   return burst;
 }
 

@@ -200,9 +200,9 @@ bool CpuBenchmark::Load(I_VeskCollection* collection, const char* key) {
   return true;
 }
 
-I_Benchmark* NewCpuBenchmark(uint32_t idleMs, uint32_t loadMs, uint32_t readBlock) {
-  auto* cpu = new CpuBenchmark;
-  cpu->Init(idleMs, loadMs, readBlock);
+std::unique_ptr<I_Benchmark> NewCpuBenchmark(const CpuParameters& p) {
+  auto cpu = std::make_unique<CpuBenchmark>();
+  cpu->Init(p.idleMs, p.loadMs, p.readBlock);
   return cpu;
 }
 

@@ -55,7 +55,7 @@ bool DiskRwBenchmark::Prepare(I_VeskDevice* device) {
     LogPrint("** 尝试重复磁盘写入测试");
     return false;
   }
-  if (!CheckStart() || !LayOut()) return false;
+  if (!CheckStart() || !(sampled_ == 1 ? SetupSampledZones() : SetupContiguousZones())) return false;
   LogPrint("磁盘写入测试参数 (%s)", device->GetDescription());
   LogPrint("  写入 %u 快速 %u 最大区域 %u 块大小 %u 覆盖 %u", write_, sampled_, maxZones_, blockBytes_,
            uint32_t(zones_.size()));
@@ -88,32 +88,46 @@ bool DiskRwBenchmark::CheckStart() {
   return true;
 }
 
-bool DiskRwBenchmark::LayOut() {
+ZoneLayoutRequest DiskRwBenchmark::ZoneRequest(bool sampled) const {
   ZoneLayoutRequest request;
   request.write = write_ != 0;
-  request.sampled = sampled_ == 1;
+  request.sampled = sampled;
   request.maxZones = maxZones_;
   request.bytesPerSector = bytesPerSector_;
   request.sectorCount = sectorCount_;
   request.zoneBytes = preBytes_ + measuredBytes_;
   request.alignBytes = alignBytes_;
-  auto layout = LayOutZones(request);
-  if (!layout) {
-    LogPrint("** 磁盘写入测试失败 - 坏块/区域大小");
-    control_.Finish(kBadParameters);
-    return false;
-  }
-  if (request.sampled) {
-    LogPrint("磁盘写入测试: 做快速的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
-             (unsigned long long)layout->availableBytes);
-  } else {
-    LogPrint("磁盘写入测试: 做完整的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
-             (unsigned long long)layout->availableBytes);
-  }
-  zones_.assign(layout->starts.size(), ZoneRecord{});
-  for (size_t i = 0; i < zones_.size(); ++i) zones_[i].startOffset = layout->starts[i];
-  zonesDone_.store(0, std::memory_order_release);
+  return request;
+}
+
+bool DiskRwBenchmark::SetupSampledZones() {
+  const std::optional<ZoneLayout> layout = LayOutZones(ZoneRequest(true));
+  if (!layout) return RefuseZones();
+  LogPrint("磁盘写入测试: 做快速的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
+           (unsigned long long)layout->availableBytes);
+  KeepZones(*layout);
   return true;
+}
+
+bool DiskRwBenchmark::SetupContiguousZones() {
+  const std::optional<ZoneLayout> layout = LayOutZones(ZoneRequest(false));
+  if (!layout) return RefuseZones();
+  LogPrint("磁盘写入测试: 做完整的区域测试设置保留 %u 字节 %llu", layout->reservedBytes,
+           (unsigned long long)layout->availableBytes);
+  KeepZones(*layout);
+  return true;
+}
+
+bool DiskRwBenchmark::RefuseZones() {
+  LogPrint("** 磁盘写入测试失败 - 坏块/区域大小");
+  control_.Finish(kBadParameters);
+  return false;
+}
+
+void DiskRwBenchmark::KeepZones(const ZoneLayout& layout) {
+  zones_.assign(layout.starts.size(), ZoneRecord{});
+  for (size_t i = 0; i < zones_.size(); ++i) zones_[i].startOffset = layout.starts[i];
+  zonesDone_.store(0, std::memory_order_release);
 }
 
 bool DiskRwBenchmark::Transfer(uint64_t sector, uint32_t sectors) {
@@ -232,10 +246,9 @@ bool DiskRwBenchmark::Load(I_VeskCollection* collection, const char* key) {
   return true;
 }
 
-I_Benchmark* NewDiskRwBenchmark(uint32_t write, uint32_t sampled, uint32_t blockBytes, uint32_t maxZones,
-                                uint32_t preBytes, uint32_t measuredBytes, uint32_t alignBytes) {
-  auto* rw = new DiskRwBenchmark;
-  rw->Init(write, sampled, blockBytes, maxZones, preBytes, measuredBytes, alignBytes);
+std::unique_ptr<I_Benchmark> NewDiskRwBenchmark(const DiskRwParameters& p) {
+  auto rw = std::make_unique<DiskRwBenchmark>();
+  rw->Init(p.write, p.sampled, p.blockBytes, p.maxZones, p.preBytes, p.measuredBytes, p.alignBytes);
   return rw;
 }
 

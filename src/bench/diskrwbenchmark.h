@@ -7,6 +7,7 @@
 
 #include "bench/benchmark.h"
 #include "bench/workerbenchmark.h"
+#include "bench/zonelayout.h"
 
 namespace vesk {
 
@@ -50,7 +51,13 @@ class DiskRwBenchmark : public WorkerBenchmark {
   void Run() override;
   // Refuses a drive or parameters the test cannot run with; true when Start may go on.
   bool CheckStart();
-  bool LayOut();
+  // Lay out the zones, spread at equal spacing or back to back over the drive; false when the
+  // drive cannot hold them, the test then refused.
+  bool SetupSampledZones();
+  bool SetupContiguousZones();
+  ZoneLayoutRequest ZoneRequest(bool sampled) const;
+  bool RefuseZones();
+  void KeepZones(const ZoneLayout& layout);
   bool Transfer(uint64_t sector, uint32_t sectors);
   // Counts a finished transfer; false when the run must stop, with stopState_ saying why.
   bool Continue(bool transferred);

@@ -141,9 +141,9 @@ bool RAccessBenchmark::Load(I_VeskCollection* collection, const char* key) {
   return true;
 }
 
-I_Benchmark* NewRAccessBenchmark(uint32_t samples, uint32_t sequential) {
-  auto* access = new RAccessBenchmark;
-  access->Init(samples, sequential);
+std::unique_ptr<I_Benchmark> NewRAccessBenchmark(const RAccessParameters& p) {
+  auto access = std::make_unique<RAccessBenchmark>();
+  access->Init(p.samples, p.sequential);
   return access;
 }
 

@@ -182,8 +182,8 @@ class MemoryEventLog final : public I_VeskEventLog {
 
 }  // namespace
 
-I_VeskEventLog* NewMemoryEventLog(uint32_t capacity) {
-  return new MemoryEventLog(capacity);
+std::unique_ptr<I_VeskEventLog> NewMemoryEventLog(uint32_t capacity) {
+  return std::make_unique<MemoryEventLog>(capacity);
 }
 
 }  // namespace vesk

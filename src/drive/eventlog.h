@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace vesk {
 
@@ -19,6 +20,6 @@ class I_VeskEventLog {
 };
 
 // Always answers a log; when its entries cannot be allocated its capacity is 0.
-I_VeskEventLog* NewMemoryEventLog(uint32_t capacity);
+std::unique_ptr<I_VeskEventLog> NewMemoryEventLog(uint32_t capacity);
 
 }  // namespace vesk

@@ -29,6 +29,6 @@ std::vector<InventoryDevice> ListAcpiDevices(const SystemRoots& roots);
 const char* PciClassText(uint32_t classCode);
 
 // A hardware query over the given roots (NewHardwareQuery uses the machine's own).
-I_VeskHardwareQuery* NewHardwareQuery(const SystemRoots& roots);
+std::unique_ptr<I_VeskHardwareQuery> NewHardwareQuery(const SystemRoots& roots);
 
 }  // namespace vesk

@@ -65,11 +65,11 @@ class Vesk2kHardwareQuery : public I_VeskHardwareQuery {
 
 }  // namespace
 
-I_VeskHardwareQuery* NewHardwareQuery(const SystemRoots& roots) {
-  return new Vesk2kHardwareQuery(roots);
+std::unique_ptr<I_VeskHardwareQuery> NewHardwareQuery(const SystemRoots& roots) {
+  return std::make_unique<Vesk2kHardwareQuery>(roots);
 }
 
-I_VeskHardwareQuery* NewHardwareQuery() {
+std::unique_ptr<I_VeskHardwareQuery> NewHardwareQuery() {
   return NewHardwareQuery(SystemRoots{});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace vesk {
 
 // Names of installed devices whose class text contains one of up to 16 filters (compared
@@ -12,6 +14,6 @@ class I_VeskHardwareQuery {
   virtual const char* Next() = 0;
 };
 
-I_VeskHardwareQuery* NewHardwareQuery();
+std::unique_ptr<I_VeskHardwareQuery> NewHardwareQuery();
 
 }  // namespace vesk

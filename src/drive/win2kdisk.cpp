@@ -17,12 +17,10 @@ constexpr uint64_t kLargestOffset = uint64_t(INT64_MAX);
 
 }  // namespace
 
-I_VeskDevice* NewWin2kDisk(uint32_t driveNumber, I_VeskEventLog* eventLog, uint32_t ioBufferBytes) {
-  Win2kDisk* disk = new Win2kDisk;
-  if (!disk->Open(driveNumber, eventLog, ioBufferBytes)) {
-    delete disk;
-    return nullptr;
-  }
+std::unique_ptr<I_VeskDevice> NewWin2kDisk(uint32_t driveNumber, I_VeskEventLog* eventLog,
+                                           uint32_t ioBufferBytes) {
+  auto disk = std::make_unique<Win2kDisk>();
+  if (!disk->Open(driveNumber, eventLog, ioBufferBytes)) return nullptr;
   return disk;
 }
 
@@ -66,7 +64,9 @@ int Win2kDisk::Open(uint32_t driveNumber, I_VeskEventLog* log, uint32_t bufferSi
   std::snprintf(id, sizeof id, "物理设备 %d", int(driveNumber));
   hardwareId = id;
   removable = platform->Removable(drive);
-  QueryIdentification();
+  QueryDescriptors();
+  DumpInfo();
+  GetDriveLetters();
   return 1;
 }
 

@@ -39,28 +39,28 @@ void Win2kDisk::WriteDiskDumpOnce() {
   LogAllDisks(SystemRoots{}, CatalogueNames(TheDrivePlatform()));
 }
 
-void Win2kDisk::QueryIdentification() {
+void Win2kDisk::QueryDescriptors() {
   SystemRoots roots;
   deviceDescriptor = DeviceDescriptorOfDisk(roots, drive.name);
   // IsRemovable and the descriptor answer the same flag.
   deviceDescriptor[device_descriptor::kRemovableMedia] = removable ? 1 : 0;
   deviceDescriptorSize = uint32_t(deviceDescriptor.size());
+  // The description reads the descriptor up to its size; the copy ends in a zero byte all the same.
+  deviceDescriptor.push_back(0);
   adapterDescriptor = AdapterDescriptorOfDisk(roots, drive.name);
+}
 
+void Win2kDisk::DumpInfo() {
   DeviceDumpFacts facts;
   facts.driveIndex = driveIndex;
   facts.hardwareId = hardwareId;
   facts.devicePath = devicePath;
   facts.description = GetDescription();
   facts.adapterDescriptor = adapterDescriptor;
-  facts.deviceDescriptor = deviceDescriptor;
+  facts.deviceDescriptor.assign(deviceDescriptor.begin(), deviceDescriptor.begin() + deviceDescriptorSize);
   LogDeviceDump(facts);
   GetBytesPerSector();
   LogPrint("-");
-  // The description reads the descriptor up to its size; the copy ends in a zero byte all the same.
-  deviceDescriptor.push_back(0);
-
-  GetDriveLetters();
 }
 
 void Win2kDisk::ReleaseIdentification() {

@@ -60,7 +60,10 @@ class Win2kDisk final : public I_VeskDevice {
   // Identification (win2kdisk_identity.cpp): the one-time dump of all disks at the first opening
   // in the process, and the descriptors, device dump and drive letters of the drive just opened.
   void WriteDiskDumpOnce();
-  void QueryIdentification();
+  // Fills the adapter and device descriptors of the open drive.
+  void QueryDescriptors();
+  // Writes the dump of the open drive into the run log, up to its geometry line and "-".
+  void DumpInfo();
   void ReleaseIdentification();
 
   // The geometry request; false when it failed (errno in *error).

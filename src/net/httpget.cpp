@@ -125,9 +125,9 @@ class VeskHttpGet final : public I_VeskHttpGet {
 
 }  // namespace
 
-I_VeskHttpGet* NewHttpGet(const TransferLimits& limits) {
+std::unique_ptr<I_VeskHttpGet> NewHttpGet(const TransferLimits& limits) {
   InitCurlOnce();
-  return new VeskHttpGet(limits);
+  return std::make_unique<VeskHttpGet>(limits);
 }
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "net/curltransfer.h"
 
 namespace vesk {
@@ -20,6 +22,6 @@ class I_VeskHttpGet {
 // name beside localPath and renamed over it once the whole body is written; after a failed request
 // no file of the name localPath is left, also when one existed before. A body beyond the limits'
 // maxBodyBytes, or a transfer beyond their totalSeconds, is such a failed request.
-I_VeskHttpGet* NewHttpGet(const TransferLimits& limits = {});
+std::unique_ptr<I_VeskHttpGet> NewHttpGet(const TransferLimits& limits = {});
 
 }  // namespace vesk

@@ -165,9 +165,10 @@ class VeskSendBenchEmail final : public I_VeskSendBenchEmail {
 
 }  // namespace
 
-I_VeskSendBenchEmail* NewSendBenchEmail(const char* mailServer, const TransferLimits& limits) {
+std::unique_ptr<I_VeskSendBenchEmail> NewSendBenchEmail(const char* mailServer,
+                                                        const TransferLimits& limits) {
   InitCurlOnce();
-  return new VeskSendBenchEmail(mailServer, limits);
+  return std::make_unique<VeskSendBenchEmail>(mailServer, limits);
 }
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "net/curltransfer.h"
 
 namespace vesk {
@@ -19,6 +21,7 @@ class I_VeskSendBenchEmail {
 };
 
 // mailServer is "host" or "host:port" (port 25 when none is given); plain SMTP, no login.
-I_VeskSendBenchEmail* NewSendBenchEmail(const char* mailServer, const TransferLimits& limits = {});
+std::unique_ptr<I_VeskSendBenchEmail> NewSendBenchEmail(const char* mailServer,
+                                                        const TransferLimits& limits = {});
 
 }  // namespace vesk

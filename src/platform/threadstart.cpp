@@ -1,5 +1,6 @@
 #include "platform/threadstart.h"
 
+#include <memory>
 #include <system_error>
 
 namespace vesk {
@@ -12,21 +13,20 @@ struct StartBlock {
   void* argument;
 };
 
-void ThreadTrampoline(StartBlock* block) {
+void ThreadTrampoline(std::unique_ptr<StartBlock> block) {
   int (*function)(void*) = block->function;
   void* argument = block->argument;
-  delete block;
+  block.reset();
   function(argument);
 }
 
 }  // namespace
 
 WorkerThread StartThread(int (*function)(void*), void* argument) {
-  StartBlock* block = new StartBlock{function, argument};
+  // A thread that cannot be started frees the block with its own state.
   try {
-    return WorkerThread(std::thread(ThreadTrampoline, block));
+    return WorkerThread(std::thread(ThreadTrampoline, std::make_unique<StartBlock>(function, argument)));
   } catch (const std::system_error&) {
-    delete block;
     return WorkerThread();
   }
 }

@@ -34,11 +34,11 @@ const Section kSections[] = {{kBurstKey, "BURST TEST"},
                              {kWriteKey, "SEQUENTIAL WRITE TEST"}};
 
 // An empty object of the key's class, fit only for loading; null for a key of no test.
-I_Benchmark* EmptyBenchmarkFor(const std::string& key) {
-  if (key == kBurstKey) return NewBurstBenchmark(0, 0, 0, 0, 0, 0, 0);
-  if (key == kCpuKey) return NewCpuBenchmark(0, 0, 0);
-  if (key == kAccessKey) return NewRAccessBenchmark(0, 0);
-  if (key == kReadKey || key == kWriteKey) return NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0);
+std::unique_ptr<I_Benchmark> EmptyBenchmarkFor(const std::string& key) {
+  if (key == kBurstKey) return NewBurstBenchmark({});
+  if (key == kCpuKey) return NewCpuBenchmark({});
+  if (key == kAccessKey) return NewRAccessBenchmark({});
+  if (key == kReadKey || key == kWriteKey) return NewDiskRwBenchmark({});
   return nullptr;
 }
 
@@ -74,7 +74,7 @@ std::string Rows(I_Benchmark* benchmark, const std::string& key) {
 }  // namespace
 
 void WriteCsvSection(TextFile& file, I_VeskCollection* source, const char* key, const char* title) {
-  std::unique_ptr<I_Benchmark> benchmark(EmptyBenchmarkFor(key));
+  std::unique_ptr<I_Benchmark> benchmark = EmptyBenchmarkFor(key);
   if (!benchmark) return;
   const std::string parameters = StoredText(source, key, kParameterLineBytes + 1);
   if (benchmark->Load(source, key))

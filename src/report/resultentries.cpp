@@ -176,10 +176,10 @@ std::array<std::string, kColumnCount> RowTexts(const ResultEntry& entry) {
           DateText(entry.testTime)};
 }
 
-I_VeskCollection* OpenEntry(const ResultEntry& entry) {
+std::unique_ptr<I_VeskCollection> OpenEntry(const ResultEntry& entry) {
   Collection file{OpenCollection(entry.file.c_str())};
   if (!file || !file->Select(entry.index)) return nullptr;
-  return file.release();
+  return file;
 }
 
 std::vector<std::string> EntryInfoLines(I_VeskCollection* result) {

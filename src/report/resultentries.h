@@ -2,12 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace vesk {
+#include "results/collection.h"
 
-class I_VeskCollection;
+namespace vesk {
 
 // One stored result as the result browser lists it. Texts are CP936.
 struct ResultEntry {
@@ -61,7 +62,7 @@ inline constexpr int kColumnCount = 6;
 std::array<std::string, kColumnCount> RowTexts(const ResultEntry& entry);
 
 // The result of the entry opened again and selected; null when either fails.
-I_VeskCollection* OpenEntry(const ResultEntry& entry);
+std::unique_ptr<I_VeskCollection> OpenEntry(const ResultEntry& entry);
 
 // The user's details of the result, one text per memo line: processor and controller when given,
 // the system data and the notes under their headings, each followed by an empty line.

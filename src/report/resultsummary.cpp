@@ -15,7 +15,7 @@ constexpr uint32_t kMaxZones = 1000000;
 
 // An empty object fit only for loading.
 std::unique_ptr<I_Benchmark> EmptyDiskRw() {
-  return std::unique_ptr<I_Benchmark>(NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0));
+  return NewDiskRwBenchmark({});
 }
 
 }  // namespace

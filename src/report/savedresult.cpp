@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/codec.h"
 #include "results/resultkeys.h"
 #include "results/storednumber.h"
 
@@ -12,9 +13,16 @@ namespace vesk {
 namespace {
 
 const char* const kControllerHint = "在此输入";
+// A memo's text is stored within this buffer, its terminating zero included.
+constexpr size_t kMemoTextBytes = 200000;
 
 bool PutText(I_VeskCollection* file, const char* key, const std::string& text) {
   return text.empty() || file->Put(key, text.c_str(), 0, nullptr);
+}
+
+// The memo's whole text, cut at a character to fit its buffer, under key when it is not empty.
+bool PutMemoText(const std::string& memoText, const char* key, I_VeskCollection* file) {
+  return PutText(file, key, memoText.substr(0, Cp936PrefixLength(memoText, kMemoTextBytes - 1)));
 }
 
 // One record copied under its key: both parts read into zeroed buffers one byte longer than they are.
@@ -42,7 +50,8 @@ bool PutUserRecords(I_VeskCollection* file, const UserDetails& details, const Pr
   return (details.bus == 0 || PutStoredNumber(file, kUserBusKey, details.bus)) &&
          PutText(file, kUserProcessorKey, details.processor) &&
          (IsControllerHint(details.controller) || PutText(file, kUserControllerKey, details.controller)) &&
-         PutText(file, kUserSystemKey, details.system) && PutText(file, kUserNotesKey, details.notes) &&
+         PutMemoText(details.system, kUserSystemKey, file) &&
+         PutMemoText(details.notes, kUserNotesKey, file) &&
          file->Put(kCpuIdKey, nullptr, sizeof figures.cpuId, figures.cpuId) &&
          PutStoredNumber(file, kCpuFrequencyKey, uint32_t(figures.mhz));
 }

@@ -8,7 +8,8 @@
 
 namespace vesk {
 
-// What the user tells about the tested machine. Texts are CP936, memo lines end in CR LF.
+// What the user tells about the tested machine. Texts are CP936, memo lines end in CR LF; a memo
+// text is stored cut to its buffer.
 struct UserDetails {
   uint32_t bus = 0;  // 0 when none was chosen, else the bus number 1 to 10
   std::string processor;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace vesk {
 
@@ -34,8 +35,9 @@ enum class ExistingFile { kReplace, kKeep };
 
 // A new result file at path (null when it cannot be created). With kKeep, Close never replaces a
 // file of that name: it fails, errno EEXIST, and the new file is dropped.
-I_VeskCollection* CreateCollection(const char* path, ExistingFile existing = ExistingFile::kReplace);
+std::unique_ptr<I_VeskCollection> CreateCollection(const char* path,
+                                                   ExistingFile existing = ExistingFile::kReplace);
 // An existing result file or library, verified (null when neither opens).
-I_VeskCollection* OpenCollection(const char* path);
+std::unique_ptr<I_VeskCollection> OpenCollection(const char* path);
 
 }  // namespace vesk

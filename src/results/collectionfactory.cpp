@@ -19,20 +19,22 @@ bool NamesLibrary(const char* path) {
 
 }  // namespace
 
-I_VeskCollection* CreateCollection(const char* path, ExistingFile existing) {
+std::unique_ptr<I_VeskCollection> CreateCollection(const char* path, ExistingFile existing) {
   auto collection = std::make_unique<VeskDiskCollection>();
-  return collection->Create(path, existing) ? collection.release() : nullptr;
+  if (!collection->Create(path, existing)) return nullptr;
+  return collection;
 }
 
-I_VeskCollection* OpenCollection(const char* path) {
+std::unique_ptr<I_VeskCollection> OpenCollection(const char* path) {
   if (path == nullptr) return nullptr;
   if (NamesLibrary(path)) {
     auto library = std::make_unique<VeskLibraryCollection>();
-    if (library->Open(path)) return library.release();
+    if (library->Open(path)) return library;
   }
   // A file named like a library may still be a single result file.
   auto file = std::make_unique<VeskDiskCollection>();
-  return file->Open(path) ? file.release() : nullptr;
+  if (!file->Open(path)) return nullptr;
+  return file;
 }
 
 }  // namespace vesk

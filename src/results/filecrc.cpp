@@ -48,8 +48,8 @@ uint64_t FileCrcBytesRead() {
   return bytesRead.load(std::memory_order_relaxed);
 }
 
-I_VeskFileCRC* NewFileCRC() {
-  return new VeskFileCRC;
+std::unique_ptr<I_VeskFileCRC> NewFileCRC() {
+  return std::make_unique<VeskFileCRC>();
 }
 
 }  // namespace vesk

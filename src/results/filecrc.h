@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace vesk {
 
@@ -14,7 +15,7 @@ class I_VeskFileCRC {
   virtual uint32_t CrcOfBuffer(const void* buffer, uint32_t length) = 0;
 };
 
-I_VeskFileCRC* NewFileCRC();
+std::unique_ptr<I_VeskFileCRC> NewFileCRC();
 
 // Bytes that CrcOfFile has read in this process so far: what checking stored results has cost.
 uint64_t FileCrcBytesRead();

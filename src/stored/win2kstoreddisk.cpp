@@ -165,12 +165,9 @@ const char* Win2kStoredDisk::GetDescription() {
 
 }  // namespace
 
-I_VeskDevice* NewWin2kStoredDisk(I_VeskCollection* collection, const char* keyPrefix) {
-  auto* drive = new Win2kStoredDisk;
-  if (!drive->Load(collection, keyPrefix)) {
-    delete drive;
-    return nullptr;
-  }
+std::unique_ptr<I_VeskDevice> NewWin2kStoredDisk(I_VeskCollection* collection, const char* keyPrefix) {
+  auto drive = std::make_unique<Win2kStoredDisk>();
+  if (!drive->Load(collection, keyPrefix)) return nullptr;
   return drive;
 }
 

@@ -23,7 +23,7 @@ using BenchmarkPtr = std::unique_ptr<I_Benchmark>;
 
 // Empty objects fit only for loading.
 BenchmarkPtr EmptyDiskRw() {
-  return BenchmarkPtr(NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0));
+  return NewDiskRwBenchmark({});
 }
 
 struct ReferenceBar {
@@ -92,12 +92,17 @@ bool BuildZoneLine(I_VeskCollection* result, ZoneTest test, QRgb colour, Positio
   return true;
 }
 
+int CompareBarValue(const BurstBar& a, const BurstBar& b) {
+  if (a.value == b.value) return 0;
+  return a.value > b.value ? 1 : -1;
+}
+
 std::vector<BurstBar> BuildBurstBars(HeldResults results) {
   std::vector<BurstBar> bars;
   for (const ReferenceBar& reference : kReferenceBars)
     bars.push_back({reference.value, reference.label, kReferenceBarColour});
   for (size_t j = 0; j < results.size(); ++j) {
-    BenchmarkPtr burst(NewBurstBenchmark(0, 0, 0, 0, 0, 0, 0));
+    BenchmarkPtr burst(NewBurstBenchmark({}));
     if (!burst) continue;
     burst->Load(results[j], kBurstKey);
     int64_t best = 0;
@@ -112,7 +117,7 @@ std::vector<BurstBar> BuildBurstBars(HeldResults results) {
     bars.push_back({value, Format("%1.1f MB/s", double(value)), ResultColours[j]});
   }
   std::stable_sort(bars.begin(), bars.end(),
-                   [](const BurstBar& a, const BurstBar& b) { return a.value < b.value; });
+                   [](const BurstBar& a, const BurstBar& b) { return CompareBarValue(a, b) < 0; });
   return bars;
 }
 
@@ -129,7 +134,7 @@ std::vector<InfoLine> BuildInfoLines(HeldResults results) {
                                    local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min)));
 
     uint64_t access = 0;
-    if (BenchmarkPtr raccess{NewRAccessBenchmark(0, 0)}) {
+    if (BenchmarkPtr raccess{NewRAccessBenchmark({})}) {
       raccess->Load(result, kAccessKey);
       raccess->GetResult(kAverage, 0, &access);
     }
@@ -137,7 +142,7 @@ std::vector<InfoLine> BuildInfoLines(HeldResults results) {
 
     // Tenths of a percent, rounded once, half up, to whole percents.
     uint64_t cpu = 0;
-    if (BenchmarkPtr load{NewCpuBenchmark(0, 0, 0)}) {
+    if (BenchmarkPtr load{NewCpuBenchmark({})}) {
       load->Load(result, kCpuKey);
       load->GetResult(kMedian, 0, &cpu);
     }

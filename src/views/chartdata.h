@@ -51,6 +51,8 @@ struct BurstBar {
   std::string label;  // as shown beside the bar
   QRgb colour;
 };
+// The order of the burst bars: 0 for equal values, 1 when a's is greater, otherwise -1.
+int CompareBarValue(const BurstBar& a, const BurstBar& b);
 // The three reference interfaces and one bar per result, sorted ascending by value.
 std::vector<BurstBar> BuildBurstBars(HeldResults results);
 

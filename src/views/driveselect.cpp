@@ -45,7 +45,7 @@ TVeskSelect::~TVeskSelect() {
   ClearEntries();
 }
 
-I_VeskCollection* TVeskSelect::OpenSelectedResult() {
+std::unique_ptr<I_VeskCollection> TVeskSelect::OpenSelectedResult() {
   if (!ValidSelection()) return nullptr;
   return OpenEntry(entries[order[selected]]);
 }
@@ -92,7 +92,7 @@ void TVeskSelect::FillList() {
 void TVeskSelect::ShowEntryInfo() {
   memInfo->clear();
   if (!ValidSelection()) return;
-  std::unique_ptr<I_VeskCollection> result(OpenEntry(entries[order[selected]]));
+  std::unique_ptr<I_VeskCollection> result = OpenEntry(entries[order[selected]]);
   if (!result) return;
   QStringList lines;
   for (const std::string& line : EntryInfoLines(result.get())) lines.push_back(FromCp936(line));
@@ -139,9 +139,12 @@ void TVeskSelect::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) LoadEntries();
 }
 
+void TVeskSelect::memInfoEnter() {
+  lvData->setFocus();
+}
+
 bool TVeskSelect::eventFilter(QObject* watched, QEvent* event) {
-  // The details memo never keeps the focus.
-  if (watched == memInfo && event->type() == QEvent::FocusIn) lvData->setFocus();
+  if (watched == memInfo && event->type() == QEvent::FocusIn) memInfoEnter();
   if (watched == lvData->viewport() && event->type() == QEvent::MouseButtonDblClick) lvDataDblClick();
   return QDialog::eventFilter(watched, event);
 }

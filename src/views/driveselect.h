@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "report/resultentries.h"
@@ -24,7 +25,7 @@ class TVeskSelect : public QDialog, public Ui::TVeskSelect {
   // The selected row's result, opened and selected; the caller owns it. Null without a selection
   // (also after cancel) or when it no longer opens. The selection stays, so a second call opens
   // the same result again.
-  I_VeskCollection* OpenSelectedResult();
+  std::unique_ptr<I_VeskCollection> OpenSelectedResult();
 
   void ClearEntries();
   void LoadEntries();
@@ -36,6 +37,8 @@ class TVeskSelect : public QDialog, public Ui::TVeskSelect {
   void cbSortChange();
   void lvDataSelectItem();
   void lvDataDblClick();
+  // The details memo never keeps the focus: entering it moves the focus to the list.
+  void memInfoEnter();
   void btSelectClick();
   void btCancelClick();
 

@@ -58,7 +58,7 @@ void TVeskChart::btUploadClick() {
   sender.erase(std::remove(sender.begin(), sender.end(), ' '), sender.end());
   if (sender.empty()) sender = resultsMailbox;
   const std::string version = GetFileVersionString(kProgramFile);
-  std::unique_ptr<I_VeskSendBenchEmail> mail(newSendBenchEmail(kUploadLimits));
+  std::unique_ptr<I_VeskSendBenchEmail> mail = newSendBenchEmail(kUploadLimits);
   mail->Send(savedName.c_str(), sender.c_str(), version.c_str(), resultsMailbox.c_str());
   AwaitTransfer(*mail);
   Inform(mail->Succeeded() ? kSent : kSendFailed);

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "drive/vesk_device.h"
-#include "platform/codec.h"
 #include "report/csvexport.h"
 #include "report/resultnames.h"
 #include "report/resultsummary.h"
@@ -35,18 +34,14 @@ const char* const kWhyText =
     "软件或了解我们的软件更新信息，"
     "请选择填写邮件地址，您的邮寄名单就会出现在我们的网站上。";
 
-// Memo texts are stored within 200000 bytes with their terminating zero.
-constexpr std::size_t kMaxMemoBytes = 200000 - 1;
 // Names tried for an upload: the name itself, then _2 ... _100.
 constexpr int kUploadNameChoices = 100;
 
-// CP936 with CR LF line ends, cut at a character to fit.
+// The memo's whole text as it holds it: CP936 with CR LF line ends.
 std::string MemoText(const QPlainTextEdit* memo) {
   QString text = memo->toPlainText();
   text.replace('\n', "\r\n");
-  std::string bytes = ToCp936(text);
-  bytes.resize(Cp936PrefixLength(bytes, kMaxMemoBytes));
-  return bytes;
+  return ToCp936(text);
 }
 
 bool NameTaken(const std::string& name) {

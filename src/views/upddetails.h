@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "drive/hardwarequery.h"
@@ -48,7 +49,7 @@ class TupdateDetails : public QDialog, public Ui::TupdateDetails {
   void btWhyClick();
 
   // Where Execute asks for the installed devices (tests script it).
-  std::function<I_VeskHardwareQuery*()> newHardwareQuery = [] { return NewHardwareQuery(); };
+  std::function<std::unique_ptr<I_VeskHardwareQuery>()> newHardwareQuery = [] { return NewHardwareQuery(); };
 
   static constexpr int kDoneResult = 1;
   static constexpr int kCancelResult = 2;

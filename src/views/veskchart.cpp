@@ -126,16 +126,20 @@ void TVeskChart::btCompareClick() {
   if (!VeskSelect) return;
   VeskSelect->exec();
   // A browser closed without a usable result leaves the shown results as they are.
-  I_VeskCollection* picked = VeskSelect->OpenSelectedResult();
+  std::unique_ptr<I_VeskCollection> picked = VeskSelect->OpenSelectedResult();
   if (!picked) return;
   for (int j = resultCount - 1; j >= 1; --j) results[j].reset();
   resultCount = std::min(resultCount, 1);
-  AddResult(picked);
+  AddResult(picked.release());
 }
 
 // Escape and the window manager's close act as the done button; the caller hides the window.
 void TVeskChart::reject() {
   btDoneClick();
+}
+
+void TVeskChart::otherDataEnter() {
+  readChart->setFocus();
 }
 
 bool TVeskChart::eventFilter(QObject* watched, QEvent* event) {
@@ -148,8 +152,7 @@ bool TVeskChart::eventFilter(QObject* watched, QEvent* event) {
       OpenMakerPage("/");
     }
   } else if (watched == otherData && event->type() == QEvent::FocusIn) {
-    // The text panel never keeps the focus.
-    readChart->setFocus();
+    otherDataEnter();
   }
   return QDialog::eventFilter(watched, event);
 }

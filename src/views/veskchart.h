@@ -45,6 +45,8 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
 
   void FormCreate();
   void btDoneClick();
+  // The text panel never keeps the focus: entering it makes the read chart the active control.
+  void otherDataEnter();
   // Saves the first held result with the user's details (the details window in save mode).
   void btSaveClick();
   // Compares the first held result with one picked in the result browser, in place of any result
@@ -56,7 +58,7 @@ class TVeskChart : public QDialog, public Ui::TVeskChart {
   void btUploadClick();
   std::string mailServer = VESK_MAIL_SERVER;
   std::string resultsMailbox = VESK_RESULTS_MAILBOX;
-  std::function<I_VeskSendBenchEmail*(const TransferLimits&)> newSendBenchEmail =
+  std::function<std::unique_ptr<I_VeskSendBenchEmail>(const TransferLimits&)> newSendBenchEmail =
       [this](const TransferLimits& limits) { return NewSendBenchEmail(mailServer.c_str(), limits); };
 
   int ResultCount() const { return resultCount; }

@@ -111,7 +111,7 @@ class DriveListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TVeskMain::firstRefresh = true;
-    window.newHardwareQuery = [this] { return new FakeHardwareQuery(devices, asked); };
+    window.newHardwareQuery = [this] { return std::make_unique<FakeHardwareQuery>(devices, asked); };
   }
 
   testing::WorkingDirectory directory;

@@ -37,7 +37,7 @@ using testing::WorkingDirectory;
 
 // The zones a stored sequential test holds.
 uint32_t StoredZones(I_VeskCollection* result, const char* key) {
-  std::unique_ptr<I_Benchmark> rw(NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0));
+  std::unique_ptr<I_Benchmark> rw(NewDiskRwBenchmark({}));
   if (!rw->Load(result, key)) return 0;
   return rw->GetResultCount();
 }

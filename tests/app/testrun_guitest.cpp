@@ -166,19 +166,21 @@ class TestRunTest : public ::testing::Test {
     RunTestForm = new TRunTestForm;
     VeskChart = new TVeskChart;
     VeskChart->installEventFilter(&watcher);
-    main.newHardwareQuery = [] { return new NoHardware; };
+    main.newHardwareQuery = [] { return std::make_unique<NoHardware>(); };
     VeskMain = &main;
-    main.newBenchmark.burst = [this](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f,
-                                     uint32_t g) {
-      return Make("BURST", Args({a, b, c, d, e, f, g}));
+    main.newBenchmark.burst = [this](const BurstParameters& p) {
+      return Make("BURST",
+                  Args({p.maxBlock, p.minBlock, p.sleepMs, p.preBytes, p.preCount, p.samples, p.write}));
     };
-    main.newBenchmark.cpu = [this](uint32_t a, uint32_t b, uint32_t c) {
-      return Make("CPU", Args({a, b, c}));
+    main.newBenchmark.cpu = [this](const CpuParameters& p) {
+      return Make("CPU", Args({p.idleMs, p.loadMs, p.readBlock}));
     };
-    main.newBenchmark.randomAccess = [this](uint32_t a, uint32_t b) { return Make("RACCESS", Args({a, b})); };
-    main.newBenchmark.diskRw = [this](uint32_t w, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
-                                      uint32_t f) {
-      return Make(w ? "WRITE" : "READ", Args({w, a, b, c, d, e, f}));
+    main.newBenchmark.randomAccess = [this](const RAccessParameters& p) {
+      return Make("RACCESS", Args({p.samples, p.sequential}));
+    };
+    main.newBenchmark.diskRw = [this](const DiskRwParameters& p) {
+      return Make(p.write ? "WRITE" : "READ", Args({p.write, p.sampled, p.blockBytes, p.maxZones, p.preBytes,
+                                                    p.measuredBytes, p.alignBytes}));
     };
     // The previous run's result, which a failed run must leave as it was.
     ASSERT_TRUE(testing::WriteResultFile(
@@ -194,9 +196,9 @@ class TestRunTest : public ::testing::Test {
     RunTestForm = nullptr;
   }
 
-  I_Benchmark* Make(const std::string& name, const std::string& args) {
+  std::unique_ptr<I_Benchmark> Make(const std::string& name, const std::string& args) {
     record.created.push_back(name + " " + args);
-    return new FakeBenchmark(name, scripts[name], record);
+    return std::make_unique<FakeBenchmark>(name, scripts[name], record);
   }
 
   void Refresh() { main.RefreshDriveList(); }

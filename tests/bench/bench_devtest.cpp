@@ -45,7 +45,7 @@ class BenchOnLoopDevice : public ::testing::Test {
     loop = std::make_unique<testing::LoopDevice>(size, content);
     ASSERT_TRUE(loop->Ok());
     SetDriveAllowList({loop->Name()});
-    drive.reset(NewWin2kDisk(0, nullptr, kIoBuffer));
+    drive = NewWin2kDisk(0, nullptr, kIoBuffer);
     ASSERT_TRUE(drive);
   }
   ~BenchOnLoopDevice() override {
@@ -73,7 +73,7 @@ void ExpectPlausibleRate(uint64_t bytesPerSecond) {
 TEST_F(BenchOnLoopDevice, BurstRate) {
   VESK_REQUIRE_ROOT();
   Open(64 * MiB);
-  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark(0x20000, 0x8000, 125, 0x40000, 1, 32, 0));
+  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark({0x20000, 0x8000, 125, 0x40000, 1, 32, 0}));
   burst->Start(drive.get());
   ASSERT_EQ(testing::WaitForEnd(burst.get()), kDone);
   EXPECT_GE(burst->GetResultCount(), 3u);
@@ -87,7 +87,7 @@ TEST_F(BenchOnLoopDevice, BurstRate) {
 TEST_F(BenchOnLoopDevice, CpuUtilisation) {
   VESK_REQUIRE_ROOT();
   Open(64 * MiB);
-  std::unique_ptr<I_Benchmark> cpu(NewCpuBenchmark(5000, 5000, 0x10000));
+  std::unique_ptr<I_Benchmark> cpu(NewCpuBenchmark({5000, 5000, 0x10000}));
   cpu->Start(drive.get());
   ASSERT_EQ(testing::WaitForEnd(cpu.get()), kDone);
   for (uint32_t index : {1u, 2u}) {
@@ -100,7 +100,7 @@ TEST_F(BenchOnLoopDevice, CpuUtilisation) {
 TEST_F(BenchOnLoopDevice, RandomAccess) {
   VESK_REQUIRE_ROOT();
   Open(256 * MiB);
-  std::unique_ptr<I_Benchmark> access(NewRAccessBenchmark(512, 0));
+  std::unique_ptr<I_Benchmark> access(NewRAccessBenchmark({512, 0}));
   access->Start(drive.get());
   ASSERT_EQ(testing::WaitForEnd(access.get()), kDone);
   EXPECT_EQ(access->GetResultCount(), 1u);
@@ -112,7 +112,7 @@ TEST_F(BenchOnLoopDevice, RandomAccess) {
 TEST_F(BenchOnLoopDevice, SequentialRead) {
   VESK_REQUIRE_ROOT();
   Open(300 * MiB);
-  std::unique_ptr<I_Benchmark> read(NewDiskRwBenchmark(0, 1, 65536, 64, 4 * MiB, 4 * MiB, 0));
+  std::unique_ptr<I_Benchmark> read(NewDiskRwBenchmark({0, 1, 65536, 64, 4 * MiB, 4 * MiB, 0}));
   read->Start(drive.get());
   ASSERT_EQ(testing::WaitForEnd(read.get()), kDone);
   ASSERT_EQ(read->GetResultCount(), 2u);
@@ -129,7 +129,7 @@ TEST_F(BenchOnLoopDevice, SequentialWriteWritesOnlyItsZones) {
   const uint8_t kPattern = 0xA5;
   Open(size, std::vector<uint8_t>(size, kPattern));
   ASSERT_TRUE(drive->EnableWrite(1, drive->GetBytesPerSector(), 0));
-  std::unique_ptr<I_Benchmark> write(NewDiskRwBenchmark(1, 1, 65536, 64, 4 * MiB, 4 * MiB, 0));
+  std::unique_ptr<I_Benchmark> write(NewDiskRwBenchmark({1, 1, 65536, 64, 4 * MiB, 4 * MiB, 0}));
   write->Start(drive.get());
   ASSERT_EQ(testing::WaitForEnd(write.get()), kDone);
   ASSERT_EQ(write->GetResultCount(), 2u);

@@ -33,7 +33,7 @@ class BurstTest : public ::testing::Test {
 
   std::unique_ptr<I_Benchmark> RunBurst(uint32_t maxBlock = 0x20000, uint32_t minBlock = 0x8000,
                                         uint32_t samples = 32) {
-    std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark(maxBlock, minBlock, 125, 0x40000, 1, samples, 0));
+    std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark({maxBlock, minBlock, 125, 0x40000, 1, samples, 0}));
     burst->Start(&drive);
     testing::WaitForEnd(burst.get());
     return burst;
@@ -118,7 +118,7 @@ TEST_F(BurstTest, BurstFigurePairs) {
       auto found = ticks.find(call.count * 512);
       return found != ticks.end() ? found->second : 10;
     });
-    std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark(c.maxBlock, 0x8000, 125, 0x40000, 1, 4, 0));
+    std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark({c.maxBlock, 0x8000, 125, 0x40000, 1, 4, 0}));
     burst->Start(&fresh);
     ASSERT_EQ(testing::WaitForEnd(burst.get()), kDone) << c.name;
     auto block = SavedBlock(burst.get());
@@ -142,7 +142,7 @@ TEST_F(BurstTest, FailureAndCancelAtTransferK) {
   };
   for (const Case& c : cases) {
     FakeDrive fresh{1000000};
-    std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark(0x20000, 0x8000, 125, 0x40000, 1, 32, 0));
+    std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark({0x20000, 0x8000, 125, 0x40000, 1, 32, 0}));
     if (c.cancel) {
       fresh.At(c.transfer, [&] { burst->Cancel(); });
     } else {
@@ -162,7 +162,7 @@ TEST_F(BurstTest, StoppedBlockSizeReducesOnlyTheSamplesTaken) {
   // Samples of 131072 bytes take 100, 200, 300 ... ticks; a cancel in the fifth sample keeps five.
   uint64_t next = 0;
   drive.SetLatency([&next](const FakeDrive::Call& call) { return call.count == 256 ? (next += 100) : 10; });
-  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark(0x20000, 0x8000, 125, 0x40000, 1, 32, 0));
+  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark({0x20000, 0x8000, 125, 0x40000, 1, 32, 0}));
   drive.At(13, [&] { burst->Cancel(); });
   burst->Start(&drive);
   ASSERT_EQ(testing::WaitForEnd(burst.get()), kCancelled);
@@ -175,7 +175,7 @@ TEST_F(BurstTest, StoppedBlockSizeReducesOnlyTheSamplesTaken) {
 
 TEST_F(BurstTest, ProgressCountsSamples) {
   int32_t atHalf = -1;
-  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark(0x20000, 0x8000, 125, 0x40000, 1, 32, 0));
+  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark({0x20000, 0x8000, 125, 0x40000, 1, 32, 0}));
   EXPECT_EQ(burst->GetProgress(), 0);
   drive.At(48 * 3, [&] { atHalf = burst->GetProgress(); });
   burst->Start(&drive);
@@ -194,7 +194,7 @@ TEST_F(BurstTest, ParametersWithoutWork) {
   for (const Case& c : cases) {
     FakeDrive fresh{1000000};
     std::unique_ptr<I_Benchmark> burst(
-        NewBurstBenchmark(c.maxBlock, c.minBlock, 125, 0x40000, 1, c.samples, 0));
+        NewBurstBenchmark({c.maxBlock, c.minBlock, 125, 0x40000, 1, c.samples, 0}));
     burst->Start(&fresh);
     EXPECT_EQ(testing::WaitForEnd(burst.get()), c.state);
     EXPECT_EQ(burst->GetResultCount(), 0u);
@@ -204,7 +204,7 @@ TEST_F(BurstTest, ParametersWithoutWork) {
 }
 
 TEST_F(BurstTest, StartRunsOnceAndNeverBesideItsWorker) {
-  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark(0x20000, 0x8000, 125, 0x40000, 1, 32, 0));
+  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark({0x20000, 0x8000, 125, 0x40000, 1, 32, 0}));
   drive.At(10, [&] { burst->Start(&drive); });
   burst->Start(&drive);
   ASSERT_EQ(testing::WaitForEnd(burst.get()), kDone);
@@ -224,7 +224,7 @@ TEST_F(BurstTest, ZeroBytesPerSectorIsLoggedAsAFault) {
 }
 
 TEST_F(BurstTest, SaveKeysAndText) {
-  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark(0x20000, 0x8000, 125, 0x40000, 1, 32, 0));
+  std::unique_ptr<I_Benchmark> burst(NewBurstBenchmark({0x20000, 0x8000, 125, 0x40000, 1, 32, 0}));
   testing::MemoryCollection collection;
   EXPECT_TRUE(burst->Save(&collection, nullptr));
   EXPECT_TRUE(burst->Save(&collection, "VKCBURST"));
@@ -246,7 +246,7 @@ TEST_F(BurstTest, LoadTakesOnlyWholeBlocksAndKeepsWhatItHeld) {
   collection.SetData("LONG", std::vector<uint8_t>(1281, 1));
   collection.SetText("TEXTONLY", "131072,32768,32");
 
-  std::unique_ptr<I_Benchmark> loaded(NewBurstBenchmark(0, 0, 0, 0, 0, 0, 0));
+  std::unique_ptr<I_Benchmark> loaded(NewBurstBenchmark({}));
   uint64_t value = 0;
   for (const char* key : {"SHORT", "LONG", "TEXTONLY", "MISSING"}) {
     EXPECT_FALSE(loaded->Load(&collection, key)) << key;
@@ -271,7 +271,7 @@ TEST_F(BurstTest, GetResultAnswersRatesAbove32Bits) {
   std::memcpy(block.data() + 40, entry, sizeof entry);
   testing::MemoryCollection collection;
   collection.SetData("VKCBURST", block);
-  std::unique_ptr<I_Benchmark> loaded(NewBurstBenchmark(0, 0, 0, 0, 0, 0, 0));
+  std::unique_ptr<I_Benchmark> loaded(NewBurstBenchmark({}));
   ASSERT_TRUE(loaded->Load(&collection, "VKCBURST"));
   uint64_t value = 0;
   ASSERT_TRUE(loaded->GetResult(kMaximum, 1, &value));
@@ -292,7 +292,7 @@ TEST_F(BurstTest, RatesOfACraftedFrequencySaturate) {
   std::memcpy(entry + 8, fields, sizeof fields);
   testing::MemoryCollection collection;
   collection.SetData("VKCBURST", block);
-  std::unique_ptr<I_Benchmark> loaded(NewBurstBenchmark(0, 0, 0, 0, 0, 0, 0));
+  std::unique_ptr<I_Benchmark> loaded(NewBurstBenchmark({}));
   ASSERT_TRUE(loaded->Load(&collection, "VKCBURST"));
   for (uint32_t kind : {kMaximum, kMinimum, kMedian, kAverage, kStdDeviation}) {
     uint64_t value = 0;

@@ -33,7 +33,7 @@ class CpuTest : public ::testing::Test {
 
   uint32_t Run(uint32_t idleMs = 5000, uint32_t loadMs = 5000, uint32_t readBlock = 0x10000) {
     idleReads = 2 * ((idleMs + 999) / 1000);
-    cpu.reset(NewCpuBenchmark(idleMs, loadMs, readBlock));
+    cpu = NewCpuBenchmark({idleMs, loadMs, readBlock});
     cpu->Start(&drive);
     return testing::WaitForEnd(cpu.get());
   }
@@ -119,7 +119,7 @@ TEST_F(CpuTest, SampleCountsFollowStartedSeconds) {
     testing::ScriptedCpuTimes scripted;
     scripted.PushLoads({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
     FakeDrive fresh{1000000};
-    std::unique_ptr<I_Benchmark> cpu(NewCpuBenchmark(c.idleMs, c.loadMs, 0x10000));
+    std::unique_ptr<I_Benchmark> cpu(NewCpuBenchmark({c.idleMs, c.loadMs, 0x10000}));
     cpu->Start(&fresh);
     EXPECT_EQ(testing::WaitForEnd(cpu.get()), kDone);
     EXPECT_EQ(scripted.Reads(), c.reads) << c.idleMs << "/" << c.loadMs;
@@ -161,7 +161,7 @@ TEST_F(CpuTest, FailuresEndTheTestFailedAfterTheReaderStopped) {
     testing::ScriptedCpuTimes scripted;
     scripted.PushLoads(c.loads);
     FakeDrive fresh{1000000};
-    std::unique_ptr<I_Benchmark> cpu(NewCpuBenchmark(5000, 5000, 0x10000));
+    std::unique_ptr<I_Benchmark> cpu(NewCpuBenchmark({5000, 5000, 0x10000}));
     std::atomic<uint32_t> afterFinal{0};
     fresh.SetWatcher([&](const FakeDrive::Call&) {
       if (cpu->GetState() != kRunning) afterFinal.fetch_add(1);
@@ -201,7 +201,7 @@ TEST_F(CpuTest, ParametersThatCannotMeasureAreRefused) {
 
 TEST_F(CpuTest, ProgressMeasuresTimeAgainstThePlannedDuration) {
   clock.Advance(3000ull * 1000000);
-  std::unique_ptr<I_Benchmark> unstarted(NewCpuBenchmark(5000, 5000, 0x10000));
+  std::unique_ptr<I_Benchmark> unstarted(NewCpuBenchmark({5000, 5000, 0x10000}));
   EXPECT_EQ(unstarted->GetProgress(), 0);
   // No scripted times: the run fails at once, leaving the clock where Start read it.
   ASSERT_EQ(Run(), kFailed);
@@ -223,7 +223,7 @@ TEST_F(CpuTest, SaveAndLoad) {
   collection.SetData("SHORT", std::vector<uint8_t>(39, 0));
   collection.SetData("LONG", std::vector<uint8_t>(41, 0));
 
-  std::unique_ptr<I_Benchmark> loaded(NewCpuBenchmark(0, 0, 0));
+  std::unique_ptr<I_Benchmark> loaded(NewCpuBenchmark({}));
   for (const char* key : {"SHORT", "LONG", "MISSING"}) {
     EXPECT_FALSE(loaded->Load(&collection, key)) << key;
     EXPECT_EQ(loaded->GetState(), kRunning);

@@ -29,9 +29,9 @@ struct FullWriteTest {
     disk.openForWritingTicks = reopenTicks;
     disk.openForWritingError = reopenError;
     platform.AddDisk(disk);
-    drive.reset(NewWin2kDisk(0, nullptr, 524288));
+    drive = NewWin2kDisk(0, nullptr, 524288);
     EXPECT_EQ(drive->EnableWrite(1, 512, 0), 1);
-    write.reset(NewDiskRwBenchmark(1, 0, 65536, 0, 0, kZoneBytes, 0));
+    write = NewDiskRwBenchmark({1, 0, 65536, 0, 0, kZoneBytes, 0});
     write->Start(drive.get());
     state = testing::WaitForEnd(write.get());
   }

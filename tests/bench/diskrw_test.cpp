@@ -28,7 +28,7 @@ class DiskRwTest : public ::testing::Test {
 
   uint32_t Run(uint32_t write = 0, uint32_t sampled = 1, uint32_t blockBytes = 65536, uint32_t maxZones = 64,
                uint32_t preBytes = MiB, uint32_t measuredBytes = MiB) {
-    rw.reset(NewDiskRwBenchmark(write, sampled, blockBytes, maxZones, preBytes, measuredBytes, 0));
+    rw = NewDiskRwBenchmark({write, sampled, blockBytes, maxZones, preBytes, measuredBytes, 0});
     rw->Start(&drive);
     return testing::WaitForEnd(rw.get());
   }
@@ -135,7 +135,7 @@ TEST_F(DiskRwTest, RefusedStarts) {
     testing::LogCapture log;
     FakeDrive fresh{c.sectors, c.bytesPerSector};
     std::unique_ptr<I_Benchmark> rw(
-        NewDiskRwBenchmark(c.write, 1, c.blockBytes, 64, c.preBytes, c.measuredBytes, 0));
+        NewDiskRwBenchmark({c.write, 1, c.blockBytes, 64, c.preBytes, c.measuredBytes, 0}));
     rw->Start(&fresh);
     EXPECT_EQ(rw->GetState(), c.state) << c.name;  // at once, without a worker
     EXPECT_EQ(fresh.Transfers(), c.write ? 1u : 0u) << c.name;
@@ -158,7 +158,7 @@ TEST_F(DiskRwTest, FailureAndCancelAtTransferK) {
   };
   for (const Case& c : cases) {
     FakeDrive fresh{kSectors1GiB};
-    std::unique_ptr<I_Benchmark> rw(NewDiskRwBenchmark(0, 1, 65536, 64, MiB, MiB, 0));
+    std::unique_ptr<I_Benchmark> rw(NewDiskRwBenchmark({0, 1, 65536, 64, MiB, MiB, 0}));
     if (c.failAt >= 0) fresh.FailTransfer(uint64_t(c.failAt));
     if (c.cancelAt >= 0) fresh.At(uint64_t(c.cancelAt), [&] { rw->Cancel(); });
     rw->Start(&fresh);
@@ -173,7 +173,7 @@ TEST_F(DiskRwTest, FailureAndCancelAtTransferK) {
 
 TEST_F(DiskRwTest, ProgressCountsZones) {
   int32_t afterTwoZones = -1;
-  rw.reset(NewDiskRwBenchmark(0, 1, 65536, 64, MiB, MiB, 0));
+  rw = NewDiskRwBenchmark({0, 1, 65536, 64, MiB, MiB, 0});
   drive.At(2 * 32, [&] { afterTwoZones = rw->GetProgress(); });
   rw->Start(&drive);
   testing::WaitForEnd(rw.get());
@@ -224,7 +224,7 @@ TEST_F(DiskRwTest, SaveAndLoad) {
 
   collection.SetData("EMPTY", {});
   collection.SetData("ODD", std::vector<uint8_t>(48, 0));
-  std::unique_ptr<I_Benchmark> loaded(NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0));
+  std::unique_ptr<I_Benchmark> loaded(NewDiskRwBenchmark({}));
   ASSERT_TRUE(loaded->Load(&collection, key.c_str()));
   EXPECT_EQ(loaded->GetState(), kRunning);  // loading does not finish a test
   for (const char* bad : {"EMPTY", "ODD", "MISSING"}) {

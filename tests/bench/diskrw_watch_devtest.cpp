@@ -100,7 +100,8 @@ TEST(WriteTestWatch, ALoopDeviceStackedDuringTheRunEndsIt) {
   std::unique_ptr<I_VeskDevice> drive(NewWin2kDisk(0, nullptr, 524288));
   ASSERT_TRUE(drive);
   ASSERT_EQ(drive->EnableWrite(1, 512, 0), 1);
-  std::unique_ptr<I_Benchmark> write(NewDiskRwBenchmark(1, 0, 65536, 0, 0, FullTestZoneBytes(kDiskBytes), 0));
+  std::unique_ptr<I_Benchmark> write(
+      NewDiskRwBenchmark({1, 0, 65536, 0, 0, FullTestZoneBytes(kDiskBytes), 0}));
   write->Start(drive.get());
   ASSERT_TRUE(WaitUntil([&] { return write->GetResultCount() >= 1 || write->GetState() != kRunning; }));
   ASSERT_EQ(write->GetState(), kRunning);

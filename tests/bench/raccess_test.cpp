@@ -25,7 +25,7 @@ class RAccessTest : public ::testing::Test {
   }
 
   uint32_t Run(uint32_t samples = 512, uint32_t sequential = 0) {
-    access.reset(NewRAccessBenchmark(samples, sequential));
+    access = NewRAccessBenchmark({samples, sequential});
     access->Start(&drive);
     return testing::WaitForEnd(access.get());
   }
@@ -76,7 +76,7 @@ TEST_F(RAccessTest, SecondStartReadsTheSamePositions) {
 }
 
 TEST_F(RAccessTest, StartIsRefusedWhileTheWorkerRuns) {
-  access.reset(NewRAccessBenchmark(512, 0));
+  access = NewRAccessBenchmark({512, 0});
   drive.At(100, [this] { access->Start(&drive); });
   access->Start(&drive);
   ASSERT_EQ(testing::WaitForEnd(access.get()), kDone);
@@ -122,7 +122,7 @@ TEST_F(RAccessTest, RefusalsFailuresAndCancel) {
   };
   for (const Case& c : cases) {
     FakeDrive fresh{c.sectors, c.bytesPerSector};
-    std::unique_ptr<I_Benchmark> access(NewRAccessBenchmark(c.samples, 0));
+    std::unique_ptr<I_Benchmark> access(NewRAccessBenchmark({c.samples, 0}));
     if (c.failAt >= 0) fresh.FailTransfer(uint64_t(c.failAt));
     int32_t progress = -1;
     if (c.cancelAt >= 0) {
@@ -179,7 +179,7 @@ TEST_F(RAccessTest, SaveAndLoad) {
   collection.SetData("EMPTY", {});
   collection.SetData("SHORT", std::vector<uint8_t>(31, 0));
   collection.SetData("LONG", std::vector<uint8_t>(33, 0));
-  std::unique_ptr<I_Benchmark> loaded(NewRAccessBenchmark(0, 0));
+  std::unique_ptr<I_Benchmark> loaded(NewRAccessBenchmark({}));
   for (const char* key : {"EMPTY", "SHORT", "LONG", "MISSING"}) {
     EXPECT_FALSE(loaded->Load(&collection, key)) << key;
     EXPECT_EQ(loaded->GetState(), kRunning) << key;

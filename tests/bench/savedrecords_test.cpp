@@ -15,19 +15,19 @@ namespace {
 TEST(SavedRecords, LoadThenSaveGivesBackEveryByte) {
   struct Case {
     const char* name;
-    I_Benchmark* (*make)();
+    std::unique_ptr<I_Benchmark> (*make)();
     size_t blockBytes;
   } cases[] = {
-      {"processor load", [] { return NewCpuBenchmark(0, 0, 0); }, 40},
-      {"random access", [] { return NewRAccessBenchmark(0, 0); }, 32},
-      {"three zones", [] { return NewDiskRwBenchmark(0, 0, 0, 0, 0, 0, 0); }, 3 * 32},
+      {"processor load", [] { return NewCpuBenchmark({}); }, 40},
+      {"random access", [] { return NewRAccessBenchmark({}); }, 32},
+      {"three zones", [] { return NewDiskRwBenchmark({}); }, 3 * 32},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> block(c.blockBytes);
     for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i + 1);
     testing::MemoryCollection collection;
     collection.SetData("STORED", block);
-    std::unique_ptr<I_Benchmark> loaded(c.make());
+    std::unique_ptr<I_Benchmark> loaded = c.make();
     ASSERT_TRUE(loaded->Load(&collection, "STORED")) << c.name;
     ASSERT_TRUE(loaded->Save(&collection, "SAVED")) << c.name;
     EXPECT_EQ(collection.Find("SAVED")->data, block) << c.name;

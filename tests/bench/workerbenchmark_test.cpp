@@ -20,14 +20,25 @@ constexpr uint32_t MiB = 1024 * 1024;
 // first step is logged under them and ends the test as failed.
 TEST(WorkerBenchmarks, AnExceptionOnTheWorkerIsLoggedUnderItsTagsAndFailsTheTest) {
   struct Case {
-    I_Benchmark* (*make)();
+    std::unique_ptr<I_Benchmark> (*make)();
     std::string linePrefix;
   } cases[] = {
-      {[] { return NewBurstBenchmark(0x20000, 0x8000, 125, 0x40000, 1, 32, 0); },
+      {[] {
+         return NewBurstBenchmark({0x20000, 0x8000, 125, 0x40000, 1, 32, 0});
+       },
        "异常: BurstThreadHeadler "},
-      {[] { return NewCpuBenchmark(5000, 5000, 0x10000); }, "异常: CpuThreadHeadler "},
-      {[] { return NewDiskRwBenchmark(0, 1, 65536, 64, MiB, MiB, 0); }, "异常: DiskRwThreadHeadler "},
-      {[] { return NewRAccessBenchmark(512, 0); }, "异常: RAccessThreadHeadler "},
+      {[] {
+         return NewCpuBenchmark({5000, 5000, 0x10000});
+       },
+       "异常: CpuThreadHeadler "},
+      {[] {
+         return NewDiskRwBenchmark({0, 1, 65536, 64, MiB, MiB, 0});
+       },
+       "异常: DiskRwThreadHeadler "},
+      {[] {
+         return NewRAccessBenchmark({512, 0});
+       },
+       "异常: RAccessThreadHeadler "},
   };
   for (const Case& c : cases) {
     testing::LogCapture log;
@@ -36,7 +47,7 @@ TEST(WorkerBenchmarks, AnExceptionOnTheWorkerIsLoggedUnderItsTagsAndFailsTheTest
     times.OnRead([](uint32_t) { throw std::runtime_error("worker"); });
     testing::FakeDrive drive;
     drive.At(0, [] { throw std::runtime_error("worker"); });
-    std::unique_ptr<I_Benchmark> benchmark(c.make());
+    std::unique_ptr<I_Benchmark> benchmark = c.make();
     benchmark->Start(&drive);
     EXPECT_EQ(testing::WaitForEnd(benchmark.get()), kFailed) << c.linePrefix;
     benchmark.reset();

@@ -58,7 +58,7 @@ class Win2kDiskTest : public ::testing::Test {
   // Opens drive number of the fake catalogue as the system's drive classes do.
   std::unique_ptr<Win2kDisk> Open(uint32_t number = 0, bool withLog = true, uint32_t buffer = 65536) {
     return std::unique_ptr<Win2kDisk>(
-        static_cast<Win2kDisk*>(NewWin2kDisk(number, withLog ? &events_ : nullptr, buffer)));
+        static_cast<Win2kDisk*>(NewWin2kDisk(number, withLog ? &events_ : nullptr, buffer).release()));
   }
 
   // The run log's lines so far (CP936, without their CR LF).

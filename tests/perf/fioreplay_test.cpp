@@ -53,8 +53,8 @@ TEST(FioReplay, ZoneReadsAreTheSequentialTestsTransfers) {
     FakeDrive drive(c.sectors);
     drive.AttachClock(&clock);
     drive.SetLatency(100000);
-    std::unique_ptr<I_Benchmark> read(NewDiskRwBenchmark(0, c.sampled, c.sizes.blockBytes, c.maxZones,
-                                                         c.sizes.preBytes, c.sizes.measuredBytes, 0));
+    std::unique_ptr<I_Benchmark> read(NewDiskRwBenchmark(
+        {0, c.sampled, c.sizes.blockBytes, c.maxZones, c.sizes.preBytes, c.sizes.measuredBytes, 0}));
     ASSERT_EQ(RunToEnd(read.get(), &drive), kDone);
     std::vector<uint64_t> starts;
     for (uint32_t i = 0; i < read->GetResultCount(); ++i) {
@@ -81,7 +81,7 @@ TEST(FioReplay, AccessReadsAreTheRandomTestsTimedReads) {
   FakeDrive drive(1953525168 / 8, 4096);
   drive.AttachClock(&clock);
   drive.SetLatency(1000);
-  std::unique_ptr<I_Benchmark> access(NewRAccessBenchmark(64, 0));
+  std::unique_ptr<I_Benchmark> access(NewRAccessBenchmark({64, 0}));
   ASSERT_EQ(RunToEnd(access.get(), &drive), kDone);
   // The first read, of sector 0, is not timed.
   EXPECT_EQ(AccessReads(drive.GetSectorCount(), 4096, 64), ReadsOf(drive, 1));
@@ -91,7 +91,7 @@ TEST(FioReplay, IologOfAFakeRunReadsItsSectorsInOrder) {
   testing::FakeClock clock;
   FakeDrive drive(78165360);
   drive.AttachClock(&clock);
-  std::unique_ptr<I_Benchmark> access(NewRAccessBenchmark(2, 0));
+  std::unique_ptr<I_Benchmark> access(NewRAccessBenchmark({2, 0}));
   ASSERT_EQ(RunToEnd(access.get(), &drive), kDone);
   // The generator's first positions on this drive are sectors 3,634,376 and 50,097,826.
   const std::string expected =

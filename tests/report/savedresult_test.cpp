@@ -77,6 +77,20 @@ TEST(SavedResult, CopiesTheSourceInOrderThenAddsWhatTheUserSaid) {
   }
 }
 
+TEST(SavedResult, AMemoTextIsCutAtACharacterToItsBuffer) {
+  WorkingDirectory folder;
+  MemoryCollection source;
+  const std::string fits(199999, 'a');
+  // A double-byte character whose second byte lies beyond the buffer.
+  const std::string cut = std::string(199998, 'b') + "中";
+  ASSERT_TRUE(WriteSavedResult(&source, "saved.vkc", {0, "", "", fits + "c", cut}, Figures(),
+                               ExistingFile::kReplace));
+  std::vector<StoredRecord> expected = {{kUserSystemKey, fits, {}},
+                                        {kUserNotesKey, std::string(199998, 'b'), {}}};
+  for (const StoredRecord& r : ProcessorRecords()) expected.push_back(r);
+  EXPECT_EQ(ReadRecords("saved.vkc"), expected);
+}
+
 // A source whose record of one key does not read.
 class UnreadableRecord : public MemoryCollection {
  public:

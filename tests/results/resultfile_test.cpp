@@ -55,7 +55,7 @@ TEST(ResultFile, IsWrittenExactlyToTheByte) {
 
 TEST(ResultFile, WithoutRecordsIsSixteenBytes) {
   TempFolder folder;
-  delete CreateCollection(folder.File("empty.vkr").c_str());  // the destructor seals it
+  CreateCollection(folder.File("empty.vkr").c_str()).reset();  // the destructor seals it
   EXPECT_EQ(folder.Read("empty.vkr"),
             (Bytes{'V', 'E', 'S', 'K', 0x1A, 0, 0, 0, 0x83, 0x88, 0x5D, 0x71, 0x10, 0, 0, 0}));
   Collection file(OpenCollection(folder.File("empty.vkr").c_str()));

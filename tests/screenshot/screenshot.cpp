@@ -103,7 +103,7 @@ void SaveChart() {
   VeskChart->SetUploadEnabled(true);
   VeskChart->SetSaveEnabled(true);
   VeskChart->ClearCharts(true);
-  VeskChart->AddResult(vesk::OpenCollection("temp.vkr"));
+  VeskChart->AddResult(vesk::OpenCollection("temp.vkr").release());
   VeskChart->show();
   Settle(1500);
   Save(VeskChart, "chart.png");

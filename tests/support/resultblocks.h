@@ -99,14 +99,13 @@ struct StoredRecord {
 
 // Writes the records in order as a result file at path; false when any step failed.
 inline bool WriteResultFile(const std::string& path, const std::vector<StoredRecord>& records) {
-  I_VeskCollection* file = CreateCollection(path.c_str());
+  std::unique_ptr<I_VeskCollection> file = CreateCollection(path.c_str());
   if (!file) return false;
   bool ok = true;
   for (const StoredRecord& r : records)
     ok = ok && file->Put(r.key.c_str(), r.text ? r.text->c_str() : nullptr, uint32_t(r.binary.size()),
                          r.binary.empty() ? nullptr : r.binary.data());
   ok = (ok ? file->Close() : file->Discard()) && ok;
-  delete file;
   return ok;
 }
 

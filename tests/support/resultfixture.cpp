@@ -124,7 +124,7 @@ bool ResultFixture::Write(const std::string& path) const {
 
 I_VeskCollection* ResultFixture::Open() const {
   const std::string path = FreeResultName();
-  return Write(path) ? OpenCollection(path.c_str()) : nullptr;
+  return Write(path) ? OpenCollection(path.c_str()).release() : nullptr;
 }
 
 std::vector<uint8_t> ResultFixture::Image() const {

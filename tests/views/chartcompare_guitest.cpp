@@ -84,7 +84,7 @@ TEST_F(CompareTest, ThePickedResultJoinsTheFirstInBlueAndReplacesAnEarlierOne) {
 }
 
 TEST_F(CompareTest, TheShownResultPickedAgainIsDrawnTwice) {
-  chart.AddResult(OpenCollection("a.vkc"));
+  chart.AddResult(OpenCollection("a.vkc").release());
   Compare(0);
   ASSERT_EQ(chart.ResultCount(), 2);
   EXPECT_NE(chart.Result(0), chart.Result(1));

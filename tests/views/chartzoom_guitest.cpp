@@ -32,7 +32,7 @@ class ChartZoomTest : public ::testing::Test {
         "temp.vkr", {{"DRIVEID", "ATA Disk 500", {}},
                      {"VKCREAD", "0,1,64,65536,4194304,4194304,3",
                       testing::ZoneBlock({{0, 80 * kMB}, {250000000, 70 * kMB}, {500000000, 60 * kMB}})}}));
-    window.AddResult(OpenCollection("temp.vkr"));
+    window.AddResult(OpenCollection("temp.vkr").release());
     window.show();
     QApplication::processEvents();
     chart = window.readChart->chart();

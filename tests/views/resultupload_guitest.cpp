@@ -113,7 +113,7 @@ class UploadTest : public ::testing::Test {
   }
   void RecordMails(bool succeed) {
     chart().newSendBenchEmail = [this, succeed](const TransferLimits& limits) {
-      return new RecordingSender(sent, succeed, limits);
+      return std::make_unique<RecordingSender>(sent, succeed, limits);
     };
   }
   void MailTo(const std::string& server) {

@@ -58,9 +58,9 @@ class DetailsTest : public ::testing::Test {
     drive.description = "AB X/1";
     drive.record.bytesPerSector = 512;
     drive.record.sectorCount = 976773168;
-    window.newHardwareQuery = [this] { return new FakeHardwareQuery(devices, asked); };
+    window.newHardwareQuery = [this] { return std::make_unique<FakeHardwareQuery>(devices, asked); };
     ASSERT_TRUE(fixture.Write("source.vkr"));
-    source.reset(OpenCollection("source.vkr"));
+    source = OpenCollection("source.vkr");
     ASSERT_TRUE(source);
   }
 

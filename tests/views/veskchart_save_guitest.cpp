@@ -82,7 +82,7 @@ TEST_F(ChartSaveTest, WithoutAResultOrItsStoredDriveNothingShows) {
 TEST_F(ChartSaveTest, SavesTheFirstResultIntoTheOpenTestRunLog) {
   const ResultFixture first = ResultFixture().Named("first drive");
   ASSERT_TRUE(first.Write("first.vkr"));
-  chart.AddResult(OpenCollection("first.vkr"));
+  chart.AddResult(OpenCollection("first.vkr").release());
   chart.AddResult(ResultFixture().Named("compared drive").Open());
   OpenLog("vesktest.log");
   // A processor fault while saving leaves a line in the log.
