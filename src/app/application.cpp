@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "views/formstyle.h"
+#include "views/qttranslations.h"
 #include "views/windowcentring.h"
 
 namespace vesk {
@@ -13,6 +14,7 @@ VeskApplication::VeskApplication(int& argc, char** argv) : QApplication(argc, ar
   // window's close does.
   setQuitOnLastWindowClosed(false);
   InstallFontFallback();
+  InstallQtTranslations();
   InstallWindowCentring();
 }
 

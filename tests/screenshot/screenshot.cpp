@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -26,6 +27,7 @@
 #include "support/recordeddrive.h"
 #include "support/resultblocks.h"
 #include "support/resultfixture.h"
+#include "views/dialogs.h"
 #include "views/driveselect.h"
 #include "views/frmupload.h"
 #include "views/qtext.h"
@@ -154,6 +156,31 @@ void SaveDetails(bool uploadMode, const char* name) {
   updateDetails->Execute(&drive, result.get(), uploadMode);
 }
 
+// The save dialog as the chart window shows it, proposing the name of a file that exists, and its
+// question whether to replace that file; both are answered No.
+void SaveSaveDialog() {
+  std::ofstream("sample.vkc") << "sample";
+  QTimer::singleShot(300, [] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    Save(dialog, "save.png");
+    QTimer::singleShot(300, dialog, [dialog] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Save(box, "save-overwrite.png");
+        box->button(QMessageBox::No)->click();
+      }
+      QTimer::singleShot(0, dialog, &QFileDialog::reject);
+    });
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  vesk::SaveDialogRequest request;
+  request.defaultExt = "vkc";
+  request.filter = "Vesk 用户数据|*.vkc";
+  request.fileName = "sample";
+  std::string path;
+  vesk::Dialogs().SaveFileName(request, path);
+}
+
 void SaveWindows() {
   Save(vesk::VeskMain, "main.png");
   SaveDriveList();
@@ -166,6 +193,7 @@ void SaveWindows() {
   SaveBrowser();
   SaveDetails(false, "details.png");
   SaveDetails(true, "details-upload.png");
+  SaveSaveDialog();
   vesk::formUpload->ShowWaitText(vesk::FromCp936("正在检查新的基准数据和 Vesk 更新。"));
   Save(vesk::formUpload, "wait.png");
   vesk::formUpload->hide();

@@ -7,6 +7,7 @@
 
 #include "support/guiapplication.h"
 #include "support/tsanoptions.h"
+#include "views/qttranslations.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<QApplication> application(applicationFactory ? applicationFactory(argc, argv)
                                                                : new QApplication(argc, argv));
   application->setQuitOnLastWindowClosed(false);
+  // The tests see Qt's dialogs as the program shows them.
+  vesk::InstallQtTranslations();
   // Qt sets the user's locale; the program's files are written with C-locale numbers.
   std::setlocale(LC_NUMERIC, "C");
   testing::InitGoogleTest(&argc, argv);

@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -126,6 +128,60 @@ TEST(ProgramDialogs, SaveDialogProposesTheNameAndAnswersTheChosenFile) {
       EXPECT_EQ(path, QDir::temp().path().toStdString() + "/\xE7\xBB\x93\xE6\x9E\x9C.vkc");
     }
   }
+}
+
+QStringList ButtonTexts(const QList<QAbstractButton*>& buttons) {
+  QStringList texts;
+  for (const QAbstractButton* button : buttons) texts << button->text();
+  texts.sort();
+  return texts;
+}
+
+// Qt's own texts in the save dialog and its question whether to replace a file are Chinese, as the
+// program's windows are, whatever the system locale.
+TEST(ProgramDialogs, TheSaveDialogAndItsQuestionSpeakChinese) {
+  testing::WorkingDirectory folder;
+  testing::WorkingDirectory::Write("old.vkc", "user's own");
+  QString title, nameLabel, question;
+  QStringList dialogButtons, questionButtons;
+  bool asked = false;
+  QTimer hand;
+  QObject::connect(&hand, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      asked = true;
+      question = box->text();
+      questionButtons = ButtonTexts(box->buttons());
+      box->button(QMessageBox::No)->click();
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return;
+    if (asked) {
+      dialog->reject();
+      return;
+    }
+    if (!title.isEmpty()) return;
+    title = dialog->windowTitle();
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    auto* label = dialog->findChild<QLabel*>("fileNameLabel");
+    ASSERT_TRUE(buttons && label);
+    dialogButtons = ButtonTexts(buttons->buttons());
+    nameLabel = label->text();
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  hand.start(10);
+  SaveDialogRequest request;
+  request.defaultExt = "vkc";
+  request.filter = "Vesk 用户数据|*.vkc";
+  request.fileName = "old";
+  std::string path;
+  EXPECT_FALSE(Dialogs().SaveFileName(request, path));
+  EXPECT_EQ(title, FromCp936("另存为"));
+  EXPECT_EQ(nameLabel, FromCp936("文件名称(&N)："));
+  EXPECT_EQ(dialogButtons, (QStringList{FromCp936("保存(&S)"), FromCp936("取消")}));
+  EXPECT_EQ(question, FromCp936("old.vkc 已存在。\n您想要替换它吗？"));
+  EXPECT_EQ(questionButtons, (QStringList{FromCp936("否(&N)"), FromCp936("是(&Y)")}));
 }
 
 // A user at a save dialog: types each entry in turn and confirms it (an empty entry cancels the
