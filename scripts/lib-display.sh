@@ -65,6 +65,23 @@ vesk_start_window_manager() {
   tail -n 5 "$dir/wm.log" >&2
 }
 
+# vesk_runtime_folder: sets vesk_runtime to a runtime folder for Vesk run as root (Qt wants one that
+# the user it runs as owns, mode 0700): /run/user/0 when the system made it, otherwise a fresh
+# private one that vesk_remove_runtime_folder removes.
+vesk_runtime_folder() {
+  vesk_runtime_made=""
+  if [ -d /run/user/0 ] && [ "$($vesk_sudo stat -c %u:%a /run/user/0)" = 0:700 ]; then
+    vesk_runtime=/run/user/0
+  else
+    vesk_runtime=$($vesk_sudo mktemp -d /tmp/vesk-runtime.XXXXXXXXXX)
+    vesk_runtime_made=$vesk_runtime
+  fi
+}
+
+vesk_remove_runtime_folder() {
+  [ -z "${vesk_runtime_made:-}" ] || $vesk_sudo rm -rf "$vesk_runtime_made"
+}
+
 # vesk_place_license SOURCE FOLDER: makes FOLDER/license.rtf a copy of SOURCE. The text goes into a
 # new file of a fresh name beside it (O_EXCL: nothing planted there is written through), which is
 # then renamed over the name: whatever the name held (a link, a FIFO, a hard link to another file)
