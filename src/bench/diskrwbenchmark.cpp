@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "bench/resultrecord.h"
 #include "bench/statistics.h"
@@ -18,11 +19,37 @@ namespace {
 
 constexpr ExceptionTags kDiskRwTags{"DiskRwThreadHeadler", "DiskRwThreadHelper"};
 static_assert(RecordBytes<ZoneRecord>() == kZoneRecordBytes);
+static_assert(RecordBytes<ZoneRates64>() == kZoneRates64Bytes);
+constexpr char kRates64Suffix[] = ",RATES64";
 
 // bytes / (ticks / frequency); a transfer too quick for the counter counts as one tick.
-uint32_t RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {
-  return SaturatedRate((long double)bytes /
-                       ((long double)std::max<uint64_t>(ticks, 1) / (long double)frequency));
+uint64_t RateOf(uint64_t bytes, uint64_t ticks, uint64_t frequency) {
+  return SaturatedU64((long double)bytes /
+                      ((long double)std::max<uint64_t>(ticks, 1) / (long double)frequency));
+}
+
+// What a 32-bit field keeps of a rate: the same truncation, saturated at 4294967295.
+uint32_t Field32(uint64_t rate) {
+  return uint32_t(std::min<uint64_t>(rate, UINT32_MAX));
+}
+
+ZoneRates64 WidenedRates(const ZoneRecord& zone) {
+  return {zone.maxRate, zone.minRate, zone.medianRate, zone.zoneRate, zone.deviationRate};
+}
+
+bool FitsTheRecord(const ZoneRecord& zone, const ZoneRates64& rates) {
+  return rates.maxRate == zone.maxRate && rates.minRate == zone.minRate &&
+         rates.medianRate == zone.medianRate && rates.zoneRate == zone.zoneRate &&
+         rates.deviationRate == zone.deviationRate;
+}
+
+// The companion's key, or false when key leaves no room for the suffix.
+bool Rates64Key(const char* key, char (&out)[kKeyBufferSize]) {
+  const size_t length = std::strlen(key);
+  if (length + sizeof kRates64Suffix > kKeyBufferSize) return false;
+  std::memcpy(out, key, length);
+  std::memcpy(out + length, kRates64Suffix, sizeof kRates64Suffix);
+  return true;
 }
 
 }  // namespace
@@ -126,6 +153,7 @@ bool DiskRwBenchmark::RefuseZones() {
 
 void DiskRwBenchmark::KeepZones(const ZoneLayout& layout) {
   zones_.assign(layout.starts.size(), ZoneRecord{});
+  rates64_.assign(zones_.size(), ZoneRates64{});
   for (size_t i = 0; i < zones_.size(); ++i) zones_[i].startOffset = layout.starts[i];
   zonesDone_.store(0, std::memory_order_release);
 }
@@ -148,13 +176,16 @@ bool DiskRwBenchmark::Continue(bool transferred) {
 
 void DiskRwBenchmark::Run() {
   const uint32_t n = measuredBytes_ / blockBytes_;
-  std::vector<uint32_t> rates(n);
+  std::vector<uint64_t> rates(n);
+  std::vector<uint32_t> fields(n);
   control_.totalSteps.store(n * uint32_t(zones_.size()), std::memory_order_release);
   Clock& clock = TheClock();
   const uint64_t f = clock.Frequency();
   const bool flush = write_ && sampled_ == 1;
   const uint32_t spb = blockBytes_ / bytesPerSector_;
-  for (ZoneRecord& zone : zones_) {
+  for (size_t z = 0; z < zones_.size(); ++z) {
+    ZoneRecord& zone = zones_[z];
+    ZoneRates64& wide = rates64_[z];
     uint64_t sector = zone.startOffset / bytesPerSector_;
     for (uint32_t k = 0; k < preBytes_ / blockBytes_; ++k, sector += spb) {
       if (!Continue(Transfer(sector, spb))) return control_.Finish(stopState_);
@@ -171,11 +202,17 @@ void DiskRwBenchmark::Run() {
     if (flush) device_->FlushCache();
     const uint64_t t1 = clock.Counter();
     std::sort(rates.begin(), rates.end());
-    zone.maxRate = rates[n - 1];
-    zone.minRate = rates[0];
-    zone.zoneRate = RateOf(measuredBytes_, t1 - t0, f);
-    zone.medianRate = MedianU32(rates.data(), n);
-    zone.deviationRate = StdDevU32(rates.data(), n);
+    std::transform(rates.begin(), rates.end(), fields.begin(), Field32);
+    wide.maxRate = rates[n - 1];
+    wide.minRate = rates[0];
+    wide.zoneRate = RateOf(measuredBytes_, t1 - t0, f);
+    wide.medianRate = MedianU64(rates.data(), n);
+    wide.deviationRate = StdDevU64(rates.data(), n);
+    zone.maxRate = fields[n - 1];
+    zone.minRate = fields[0];
+    zone.zoneRate = Field32(wide.zoneRate);
+    zone.medianRate = MedianU32(fields.data(), n);
+    zone.deviationRate = StdDevU32(fields.data(), n);
     zonesDone_.fetch_add(1, std::memory_order_release);
   }
   control_.Finish(kDone);
@@ -194,10 +231,10 @@ bool DiskRwBenchmark::GetResult(uint32_t kind, uint32_t index, uint64_t* out) {
     *out = 0;
     return false;
   }
-  const ZoneRecord& zone = zones_[index];
+  const ZoneRates64& zone = rates64_[index];
   switch (kind) {
     case kPosition:
-      *out = zone.startOffset;
+      *out = zones_[index].startOffset;
       return true;
     case kMaximum:
       *out = zone.maxRate;
@@ -235,13 +272,28 @@ bool DiskRwBenchmark::Save(I_VeskCollection* collection, const char* key) {
   std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d", int32_t(write_), int32_t(sampled_),
                 int32_t(maxZones_), int32_t(blockBytes_), int32_t(preBytes_), int32_t(zoneBytes_),
                 int32_t(zones_.size()));
-  return SaveRecords(collection, key ? key : defaultKey, text, zones_);
+  const char* recordKey = key ? key : defaultKey;
+  if (!SaveRecords(collection, recordKey, text, zones_)) return false;
+  char companionKey[kKeyBufferSize];
+  if (!NeedsRates64() || !Rates64Key(recordKey, companionKey)) return true;
+  return SaveRecords(collection, companionKey, text, rates64_);
+}
+
+bool DiskRwBenchmark::NeedsRates64() const {
+  for (size_t i = 0; i < zones_.size(); ++i)
+    if (!FitsTheRecord(zones_[i], rates64_[i])) return true;
+  return false;
 }
 
 bool DiskRwBenchmark::Load(I_VeskCollection* collection, const char* key) {
   auto zones = LoadRecordList<ZoneRecord>(collection, key);
   if (!zones) return false;
   zones_ = std::move(*zones);
+  rates64_.resize(zones_.size());
+  std::transform(zones_.begin(), zones_.end(), rates64_.begin(), WidenedRates);
+  // A companion of any other length than one entry a zone is not this record's.
+  char companionKey[kKeyBufferSize];
+  if (Rates64Key(key, companionKey)) LoadRecords(collection, companionKey, rates64_);
   zonesDone_.store(uint32_t(zones_.size()), std::memory_order_release);
   return true;
 }

@@ -30,6 +30,23 @@ struct ZoneRecord {
 
 inline constexpr uint32_t kZoneRecordBytes = 32;
 
+// A zone's rates at full width, stored beside the zone records (under their key and ",RATES64")
+// only when some rate does not fit its 32-bit field.
+struct ZoneRates64 {
+  uint64_t maxRate = 0;
+  uint64_t minRate = 0;
+  uint64_t medianRate = 0;
+  uint64_t zoneRate = 0;
+  uint64_t deviationRate = 0;
+
+  template <class Self>
+  static constexpr auto Fields(Self& z) {
+    return std::tie(z.maxRate, z.minRate, z.medianRate, z.zoneRate, z.deviationRate);
+  }
+};
+
+inline constexpr uint32_t kZoneRates64Bytes = 40;
+
 // Measures the sustained transfer rate zone by zone, reading or writing.
 class DiskRwBenchmark : public WorkerBenchmark {
  public:
@@ -61,6 +78,8 @@ class DiskRwBenchmark : public WorkerBenchmark {
   bool Transfer(uint64_t sector, uint32_t sectors);
   // Counts a finished transfer; false when the run must stop, with stopState_ saying why.
   bool Continue(bool transferred);
+  // True when some zone's rate does not fit its 32-bit field.
+  bool NeedsRates64() const;
 
   I_VeskDevice* device_ = nullptr;
   uint32_t write_ = 0;
@@ -74,6 +93,7 @@ class DiskRwBenchmark : public WorkerBenchmark {
   uint32_t bytesPerSector_ = 0;
   uint64_t sectorCount_ = 0;
   std::vector<ZoneRecord> zones_;
+  std::vector<ZoneRates64> rates64_;  // one for each zone; what GetResult answers
   std::atomic<uint32_t> zonesDone_{0};
   uint32_t stopState_ = kFailed;
 };

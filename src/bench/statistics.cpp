@@ -28,6 +28,15 @@ uint32_t MedianU32(const uint32_t* values, uint32_t n) {
   return uint32_t((uint64_t(values[n / 2 - 1]) + values[n / 2]) >> 1);
 }
 
+uint64_t MedianU64(const uint64_t* values, uint32_t n) {
+  if (n == 0) return 0;
+  if (n % 2 == 1) return values[n / 2];
+  // Halved before adding: two rates above 2^63 must not wrap their sum.
+  const uint64_t a = values[n / 2 - 1];
+  const uint64_t b = values[n / 2];
+  return (a >> 1) + (b >> 1) + (a & b & 1);
+}
+
 double MedianF32(const float* values, uint32_t n) {
   if (n == 0) return 0.0;
   if (n % 2 == 1) return values[n / 2];
@@ -36,6 +45,10 @@ double MedianF32(const float* values, uint32_t n) {
 
 uint32_t StdDevU32(const uint32_t* values, uint32_t n) {
   return uint32_t(PopulationDeviation(values, n));
+}
+
+uint64_t StdDevU64(const uint64_t* values, uint32_t n) {
+  return SaturatedU64(PopulationDeviation(values, n));
 }
 
 double StdDevF32(const float* values, uint32_t n) {

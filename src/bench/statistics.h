@@ -10,6 +10,8 @@ uint32_t MedianU32(const uint32_t* values, uint32_t n);
 double MedianF32(const float* values, uint32_t n);
 // Population standard deviation, truncated toward zero.
 uint32_t StdDevU32(const uint32_t* values, uint32_t n);
+uint64_t MedianU64(const uint64_t* values, uint32_t n);
+uint64_t StdDevU64(const uint64_t* values, uint32_t n);
 double StdDevF32(const float* values, uint32_t n);
 
 // A rate in bytes per second that a stored 32-bit field can hold: 4294967295 and above saturate.

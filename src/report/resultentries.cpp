@@ -60,7 +60,7 @@ ResultEntry DescribeResult(I_VeskCollection* result, const std::string& file, ui
     entry.capacity = uint64_t(drive->GetBytesPerSector()) * drive->GetSectorCount();
     if (!GetStoredNumber(result, kUserBusKey, &entry.bus)) entry.bus = drive->GetBusType();
   }
-  entry.averageRead = uint32_t(MeanReadRate(result));
+  entry.averageRead = MeanReadRate(result);
   return entry;
 }
 

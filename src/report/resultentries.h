@@ -17,7 +17,7 @@ struct ResultEntry {
   std::string model;   // the stored drive's description; empty when it cannot be rebuilt
   uint64_t capacity = 0;
   uint32_t bus = 0;          // an index of the bus names
-  uint32_t averageRead = 0;  // bytes per second
+  uint64_t averageRead = 0;  // bytes per second
   uint32_t rpm = 0;
   int32_t testTime = 0;  // seconds since 1970
 };

@@ -191,11 +191,12 @@ TEST_F(DiskRwTest, SecondStartOnlyLogs) {
   EXPECT_EQ(drive.Transfers(), 8u * 32);
 }
 
-TEST_F(DiskRwTest, RatesSaturateAndZeroTimesCountOneTick) {
+TEST_F(DiskRwTest, ZeroTimesCountOneTickAndRatesKeepTheirWidth) {
   drive.SetLatency(0);
   ASSERT_EQ(Run(), kDone);
-  EXPECT_EQ(Result(kMaximum, 0), 4294967295u);
-  EXPECT_EQ(Result(kAverage, 0), 4294967295u);
+  // 64 KiB, and the zone's 1 MiB, in one tick of 1 ns.
+  EXPECT_EQ(Result(kMaximum, 0), 65536000000000u);
+  EXPECT_EQ(Result(kAverage, 0), 1048576000000000u);
   // 64 KiB in 20 us: 3,276,800,000 B/s still fits.
   drive.SetLatency(20000);
   ASSERT_EQ(Run(), kDone);
@@ -234,9 +235,71 @@ TEST_F(DiskRwTest, SaveAndLoad) {
   uint64_t value = 0;
   ASSERT_TRUE(loaded->GetResult(kMedian, 7, &value));
   EXPECT_EQ(value, 655360000u);
+  // Rates that fit their fields store nothing beside the zone records.
+  EXPECT_EQ(collection.putKeys, std::vector<std::string>{key});
   value = 3;
   EXPECT_FALSE(loaded->GetResult(6, 0, &value));
   EXPECT_EQ(value, 3u);
+}
+
+// 64 KiB in 10 us: 6,553,600,000 B/s, above what a 32-bit field holds.
+constexpr uint64_t kFastRate = 6553600000;
+const std::string kFastKey = "RWBENCH,0,1,64,65536,1048576,8388608";
+
+TEST_F(DiskRwTest, FastRatesKeepTheirWidthBesideSaturatedRecords) {
+  drive.SetLatency(10000);
+  ASSERT_EQ(Run(), kDone);
+  for (uint32_t kind : {kMaximum, kMinimum, kAverage, kMedian}) EXPECT_EQ(Result(kind, 3), kFastRate) << kind;
+  testing::MemoryCollection collection;
+  ASSERT_TRUE(rw->Save(&collection, nullptr));
+  const auto* record = collection.Find(kFastKey);
+  const auto* companion = collection.Find(kFastKey + ",RATES64");
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(companion, nullptr);
+  EXPECT_EQ(companion->text, record->text);
+  ASSERT_EQ(record->data.size(), 8u * 32);
+  for (size_t at : {8, 12, 16, 20}) EXPECT_EQ(ReadLe32(record->data.data() + 32 + at), 4294967295u) << at;
+  ASSERT_EQ(companion->data.size(), 8u * 40);
+  for (size_t at = 0; at < 32; at += 8)
+    EXPECT_EQ(ReadLe64(companion->data.data() + 40 + at), kFastRate) << at;
+  EXPECT_EQ(ReadLe64(companion->data.data() + 40 + 32), 0u);
+
+  std::unique_ptr<I_Benchmark> loaded(NewDiskRwBenchmark({}));
+  ASSERT_TRUE(loaded->Load(&collection, kFastKey.c_str()));
+  uint64_t value = 0;
+  ASSERT_TRUE(loaded->GetResult(kAverage, 7, &value));
+  EXPECT_EQ(value, kFastRate);
+  ASSERT_TRUE(loaded->GetResult(kPosition, 7, &value));
+  EXPECT_EQ(value, Result(kPosition, 7));
+
+  // A companion of another length is not taken: the record reads as its 32-bit fields.
+  const std::vector<uint8_t> exact = companion->data;
+  for (size_t length : {8u * 40 - 1, 8u * 40 + 40, 7u * 40}) {
+    std::vector<uint8_t> bytes = exact;
+    bytes.resize(length, 0);
+    collection.SetData(kFastKey + ",RATES64", bytes);
+    std::unique_ptr<I_Benchmark> shortened(NewDiskRwBenchmark({}));
+    ASSERT_TRUE(shortened->Load(&collection, kFastKey.c_str())) << length;
+    ASSERT_TRUE(shortened->GetResult(kMaximum, 0, &value));
+    EXPECT_EQ(value, 4294967295u) << length;
+  }
+}
+
+TEST_F(DiskRwTest, FastRatesCompanionNeedsRoomAndAFullSave) {
+  drive.SetLatency(10000);
+  ASSERT_EQ(Run(), kDone);
+  for (size_t length : {119u, 120u}) {
+    const std::string key(length, 'K');
+    testing::MemoryCollection collection;
+    ASSERT_TRUE(rw->Save(&collection, key.c_str())) << length;
+    EXPECT_EQ(collection.Find(key + ",RATES64") != nullptr, length == 119) << length;
+  }
+  testing::MemoryCollection refusing;
+  refusing.failKeys = {kFastKey + ",RATES64"};
+  EXPECT_FALSE(rw->Save(&refusing, nullptr));
+  testing::MemoryCollection refusingRecord;
+  refusingRecord.failKeys = {kFastKey};
+  EXPECT_FALSE(rw->Save(&refusingRecord, nullptr));
 }
 
 }  // namespace

@@ -25,6 +25,26 @@ TEST(MedianU32, Table) {
   for (const Case& c : cases) EXPECT_EQ(MedianU32(c.values.data(), uint32_t(c.values.size())), c.median);
 }
 
+TEST(MedianU64, Table) {
+  struct Case {
+    std::vector<uint64_t> values;
+    uint64_t median;
+  } cases[] = {
+      {{}, 0},     {{6553600000u}, 6553600000u},           {{6000000001u, 6000000004u}, 6000000002u},
+      {{3, 5}, 4}, {{UINT64_MAX, UINT64_MAX}, UINT64_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MedianU64(c.values.data(), uint32_t(c.values.size())), c.median);
+}
+
+TEST(StdDevU64, AsTheNarrowOneWithoutSaturating) {
+  const uint64_t wide[] = {6000000000u, 8000000000u};
+  EXPECT_EQ(StdDevU64(wide, 2), 1000000000u);
+  const uint32_t narrow[] = {1, 2, 3, 4};
+  const uint64_t same[] = {1, 2, 3, 4};
+  EXPECT_EQ(StdDevU64(same, 4), StdDevU32(narrow, 4));
+  EXPECT_EQ(StdDevU64(wide, 0), 0u);
+}
+
 TEST(MedianF32, Table) {
   struct Case {
     std::vector<float> values;

@@ -11,6 +11,7 @@
 #include "results/resultkeys.h"
 #include "support/plantedfiles.h"
 #include "support/recordeddrive.h"
+#include "support/resultblocks.h"
 #include "support/resultfixture.h"
 #include "support/workdir.h"
 
@@ -85,6 +86,20 @@ TEST(CsvExport, IsTheFileWrittenByHand) {
                                "\r\n\r\n\r\n"
                                "\r\n\r\n\r\n";
   EXPECT_EQ(Export(fixture, Drive(""), "disk1.vkc"), expected);
+}
+
+TEST(CsvExport, ZoneRowsHoldRatesAbove32BitsFromTheCompanion) {
+  WorkingDirectory folder;
+  const ResultFixture fixture =
+      ResultFixture()
+          .With(kReadKey, ZoneBlock({{0, 4294967295u}, {8388608, 4294967295u}}))
+          .With(std::string(kReadKey) + ",RATES64", testing::Rates64Block({6553600000u, 6000000000u}));
+  const std::string csv = Export(fixture, Drive(""), "fast.vkc");
+  EXPECT_NE(csv.find("MAX,MIN,AVERAGE,MEDIAN,STDDEV,POSITION\r\n"
+                     "6553600000,6553600000,6553600000,6553600000,0,0\r\n"
+                     "6000000000,6000000000,6000000000,6000000000,0,8388608\r\n"),
+            std::string::npos)
+      << csv;
 }
 
 TEST(CsvExport, TheDriveLineHasTheMountPointsAndTheParameterLineIsBounded) {

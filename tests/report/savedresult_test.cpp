@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
+#include "report/resultsummary.h"
 #include "results/resultkeys.h"
 #include "support/memorycollection.h"
+#include "support/resultblocks.h"
 #include "support/resultfixture.h"
 #include "support/workdir.h"
 #include "views/savedrecords.h"
@@ -75,6 +78,32 @@ TEST(SavedResult, CopiesTheSourceInOrderThenAddsWhatTheUserSaid) {
     for (const StoredRecord& r : ProcessorRecords()) expected.push_back(r);
     EXPECT_EQ(ReadRecords("saved.vkc"), expected);
   }
+}
+
+// The full-width rates stored beside the read zones travel with them into the saved copy.
+TEST(SavedResult, TheRatesCompanionTravelsWithItsRecord) {
+  WorkingDirectory folder;
+  const ResultFixture fixture =
+      ResultFixture()
+          .With(kReadKey, testing::ZoneBlock({{0, 4294967295u}}))
+          .With(std::string(kReadKey) + ",RATES64", testing::Rates64Block({6553600000u}));
+  ASSERT_TRUE(fixture.Write("source.vkr"));
+  std::unique_ptr<I_VeskCollection> source(OpenCollection("source.vkr"));
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(WriteSavedResult(source.get(), "saved.vkc", {}, Figures(), ExistingFile::kReplace));
+  const std::vector<StoredRecord> saved = ReadRecords("saved.vkc");
+  const std::vector<StoredRecord> original = ReadRecords("source.vkr");
+  for (const char* key : {kReadKey, "VKCREAD,RATES64"}) {
+    auto stored = [&](const std::vector<StoredRecord>& records) {
+      return std::find_if(records.begin(), records.end(),
+                          [&](const StoredRecord& r) { return r.key == key; });
+    };
+    ASSERT_NE(stored(saved), saved.end()) << key;
+    EXPECT_EQ(*stored(saved), *stored(original)) << key;
+  }
+  std::unique_ptr<I_VeskCollection> copy(OpenCollection("saved.vkc"));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(MeanReadRate(copy.get()), 6553600000u);
 }
 
 TEST(SavedResult, AMemoTextIsCutAtACharacterToItsBuffer) {

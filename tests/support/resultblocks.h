@@ -38,6 +38,15 @@ inline Block ZoneBlock(const std::vector<ZoneRow>& zones) {
   return block;
 }
 
+// The full-width companion of a zone block: 40 bytes a zone, maximum, minimum, median and zone
+// (average) rates equal, deviation 0.
+inline Block Rates64Block(const std::vector<uint64_t>& rates) {
+  Block block;
+  for (uint64_t rate : rates)
+    for (uint64_t v : {rate, rate, rate, rate, uint64_t(0)}) Put64(block, v);
+  return block;
+}
+
 // One burst entry: its index (0 is the burst summary), block size and fastest rate in bytes per second.
 struct BurstRow {
   uint32_t index;

@@ -141,6 +141,22 @@ TEST_F(ChartTest, LeftAxisRisesToTheNextMultipleOfFiveAboveTheRoundedPeak) {
   EXPECT_EQ(chart.LeftAxisMaximum(), 2350u);
 }
 
+// Saturated zone records with their full-width companion: lines, axis and average show the exact rates.
+TEST_F(ChartTest, RatesAbove32BitsComeFromTheCompanion) {
+  chart.AddResult(ResultFixture()
+                      .With("VKCREAD", ZoneBlock({{0, 4294967295u}, {8388608, 4294967295u}}))
+                      .With("VKCREAD,RATES64", testing::Rates64Block({6553600000u, 6000000000u}))
+                      .Open());
+  EXPECT_EQ(chart.LeftAxisMaximum(), 6555u);
+  ASSERT_NE(InfoLineStarting("  平均读取速度"), nullptr);
+  EXPECT_EQ(InfoLineStarting("  平均读取速度")->text, "  平均读取速度: 6276.8 MB/s");
+  auto* line = qobject_cast<QLineSeries*>(chart.readChart->chart()->series().first());
+  ASSERT_NE(line, nullptr);
+  double peak = 0;
+  for (const QPointF& point : line->points()) peak = std::max(peak, point.y());
+  EXPECT_GT(peak, 4295.0);
+}
+
 TEST_F(ChartTest, MissingRecordsGiveZerosAndNeverStopTheRebuild) {
   chart.AddResult(ResultFixture()
                       .Without("VKCREAD")
