@@ -40,6 +40,8 @@ constexpr double kBarLabelRoom = 1.35;
 constexpr AxisLabelling kRateLabels{1, 8, 3};
 constexpr AxisLabelling kPositionLabels{0.1, 11, 1};
 const char* const kRateSuffix = " MB/s";
+// Qt Charts stacks the plot area, grid, axes and series at z 0 to 11.
+constexpr qreal kBarLabelZ = 100;
 
 QChart* PrepareChart(QChartView* view, const char* title, const char* subtitle) {
   QChart* chart = view->chart();
@@ -267,6 +269,8 @@ void TVeskChart::BuildBurstChart() {
     largest = std::max(largest, bar.value);
     auto* label = new QGraphicsSimpleTextItem(FromCp936(bar.label), burst);
     label->setFont(font());
+    // Above the plot area's grid lines and the bars, so that no line crosses a label.
+    label->setZValue(kBarLabelZ);
     barLabels_.push_back(label);
   }
   burstSeries_->setBarWidth(0.6);
