@@ -17,12 +17,14 @@ constexpr int kLeastDrag = 4;
 
 }  // namespace
 
-ChartZoom::ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical, Relabel relabel)
+ChartZoom::ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical,
+                     QChart::AnimationOptions animations, Relabel relabel)
     : QObject(view),
       view_(view),
       viewport_(view->viewport()),
       horizontal_(horizontal),
       vertical_(vertical),
+      animations_(animations),
       relabel_(std::move(relabel)),
       band_(new QRubberBand(QRubberBand::Rectangle, viewport_)) {
   // The view's own rubber band zooms in whichever way it is dragged.
@@ -34,10 +36,9 @@ ChartZoom::ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* verti
 // runs: the labels for the coming ranges are placed with the animations off, then the ranges move.
 void ChartZoom::LabelFor(Range horizontal, Range vertical) {
   QChart* chart = view_->chart();
-  const QChart::AnimationOptions animations = chart->animationOptions();
   chart->setAnimationOptions(QChart::NoAnimation);
   relabel_(horizontal, vertical);
-  chart->setAnimationOptions(animations);
+  chart->setAnimationOptions(animations_);
 }
 
 void ChartZoom::ZoomIn(const QRectF& plotRect) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChart>
 #include <QObject>
 #include <QPoint>
 #include <QRectF>
@@ -15,7 +16,8 @@ namespace vesk {
 // The mouse zoom of a chart view. A drag from left to right and downwards zooms into the dragged
 // rectangle; a drag from right to left, or upwards, restores the full view; a right click zooms
 // out a step, never beyond the full view. Before the visible ranges change, relabel is called with
-// the coming ones (the window labels its axes for what will be visible).
+// the coming ones (the window labels its axes for what will be visible). The zoom's moves run with
+// the given animations; the chart's own animations stay as they are until the first move.
 class ChartZoom : public QObject {
  public:
   struct Range {
@@ -23,7 +25,8 @@ class ChartZoom : public QObject {
   };
   using Relabel = std::function<void(Range horizontal, Range vertical)>;
 
-  ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical, Relabel relabel);
+  ChartZoom(QChartView* view, QValueAxis* horizontal, QValueAxis* vertical,
+            QChart::AnimationOptions animations, Relabel relabel);
 
   void ZoomIn(const QRectF& plotRect);
   void ZoomOut();
@@ -40,6 +43,7 @@ class ChartZoom : public QObject {
   QWidget* viewport_;
   QValueAxis* horizontal_;
   QValueAxis* vertical_;
+  QChart::AnimationOptions animations_;
   Relabel relabel_;
   QRubberBand* band_;
   QPoint origin_;

@@ -40,6 +40,8 @@ constexpr double kBarLabelRoom = 1.35;
 constexpr AxisLabelling kRateLabels{1, 8, 3};
 constexpr AxisLabelling kPositionLabels{0.1, 11, 1};
 const char* const kRateSuffix = " MB/s";
+// Qt Charts stacks the plot area, grid, axes and series at z 0 to 11.
+constexpr qreal kBarLabelZ = 100;
 
 QChart* PrepareChart(QChartView* view, const char* title, const char* subtitle) {
   QChart* chart = view->chart();
@@ -67,18 +69,19 @@ TVeskChart::TVeskChart() {
   panel.setColor(QPalette::Base, panel.color(QPalette::Button));
   otherData->setPalette(panel);
 
+  // Only the zoom moves the axes: the chart's data show at once, its first frame final.
   QChart* read = PrepareChart(readChart, "连续数据传输率 ", "(数值越大越好)");
-  read->setAnimationOptions(QChart::GridAxisAnimations);
   positionAxis_ = new QCategoryAxis;
   rateAxis_ = new QCategoryAxis;
   read->addAxis(positionAxis_, Qt::AlignBottom);
   read->addAxis(rateAxis_, Qt::AlignLeft);
   // While zoomed, the axes are labelled for what is visible.
-  new ChartZoom(readChart, positionAxis_, rateAxis_, [this](ChartZoom::Range across, ChartZoom::Range up) {
-    SetGroupedLabelsOver(positionAxis_, across.minimum, across.maximum, kPositionLabels,
-                         positionUnit_.suffix);
-    SetGroupedLabelsOver(rateAxis_, up.minimum, up.maximum, kRateLabels, kRateSuffix);
-  });
+  new ChartZoom(readChart, positionAxis_, rateAxis_, QChart::GridAxisAnimations,
+                [this](ChartZoom::Range across, ChartZoom::Range up) {
+                  SetGroupedLabelsOver(positionAxis_, across.minimum, across.maximum, kPositionLabels,
+                                       positionUnit_.suffix);
+                  SetGroupedLabelsOver(rateAxis_, up.minimum, up.maximum, kRateLabels, kRateSuffix);
+                });
 
   QChart* burst = PrepareChart(burstChart, "突发数据传输率", "(数值越大越好)");
   burstValueAxis_ = new QValueAxis;
@@ -167,6 +170,8 @@ void TVeskChart::ClearCharts(bool freeResults) {
   }
   QChart* read = readChart->chart();
   read->removeAllSeries();
+  // New data show at once; only the zoom animates.
+  read->setAnimationOptions(QChart::NoAnimation);
   read->zoomReset();
   readLines_.clear();
   writeLines_.clear();
@@ -267,6 +272,8 @@ void TVeskChart::BuildBurstChart() {
     largest = std::max(largest, bar.value);
     auto* label = new QGraphicsSimpleTextItem(FromCp936(bar.label), burst);
     label->setFont(font());
+    // Above the plot area's grid lines and the bars, so that no line crosses a label.
+    label->setZValue(kBarLabelZ);
     barLabels_.push_back(label);
   }
   burstSeries_->setBarWidth(0.6);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -25,6 +26,10 @@ class WindowCentring : public QObject {
     if (event->type() == QEvent::Show) {
       auto* window = qobject_cast<QDialog*>(watched);
       if (window && window->isWindow() && !window->parentWidget()) Centre(window);
+    } else if (event->type() == QEvent::Resize) {
+      // A message box takes its final size only as it shows, once its text has wrapped.
+      auto* box = qobject_cast<QMessageBox*>(watched);
+      if (box && box->isVisible() && !box->parentWidget()) Place(box, FrameOf(box));
     }
     return false;
   }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
 namespace vesk {
 namespace {
 
@@ -23,6 +27,19 @@ TEST(WindowCentring, FrameIncludedTheWindowIsCentred) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(CentredClientPosition(c.area, c.client, c.frame), c.client_at) << c.client.width();
+}
+
+// A long text wraps as the box shows, and the box grows after it was first placed.
+TEST(WindowCentring, AMessageBoxWhoseTextWrapsIsCentredOnceShown) {
+  InstallWindowCentring();
+  QMessageBox box(QMessageBox::Question, "?", QString(40, QChar(0x539F)) + QString(" wraps").repeated(40));
+  box.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(box.isVisible());
+  const QPoint screenCentre = box.screen()->availableGeometry().center();
+  const QPoint boxCentre = box.frameGeometry().center();
+  EXPECT_LE(std::abs(boxCentre.x() - screenCentre.x()), 2) << box.frameGeometry().x();
+  EXPECT_LE(std::abs(boxCentre.y() - screenCentre.y()), 2) << box.frameGeometry().y();
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ bool WriteSampleResult(const char* path) {
                                 {"VKCTIME", std::nullopt, TimeBlock(1766300000)}});
 }
 
-// The chart animates its axes into place; the picture is taken once they have settled.
+// The picture of the chart is taken once its window has had time for any movement of its own.
 void Settle(int ms) {
   QElapsedTimer timer;
   timer.start();
@@ -107,8 +107,11 @@ void SaveChart() {
   VeskChart->ClearCharts(true);
   VeskChart->AddResult(vesk::OpenCollection("temp.vkr").release());
   VeskChart->show();
+  // The first frame shows the axes where they stay.
+  Save(VeskChart, "chart-first-frame.png");
   Settle(1500);
   Save(VeskChart, "chart.png");
+  Save(VeskChart->burstChart, "burst.png");
   VeskChart->hide();
 }
 
@@ -181,6 +184,28 @@ void SaveSaveDialog() {
   vesk::Dialogs().SaveFileName(request, path);
 }
 
+// The whole screen while the details window's "原因?" box is open: the box, its text wrapped, is
+// centred on the screen. The box answerer closes it a second after it showed.
+void SaveWhyBox() {
+  using vesk::updateDetails;
+  vesk::testing::RecordedDrive drive;
+  drive.description = "ST3500418AS CC38 (SATA)";
+  std::unique_ptr<vesk::I_VeskCollection> result(vesk::OpenCollection("temp.vkr"));
+  if (!result) return;
+  QTimer::singleShot(200, updateDetails, [] {
+    QTimer::singleShot(400, qApp, [] {
+      QString path = QDir(folder).filePath("why-box.png");
+      if (QGuiApplication::primaryScreen()->grabWindow(0).save(path))
+        std::printf("%s\n", qPrintable(path));
+      else
+        std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    });
+    updateDetails->btWhy->click();
+    updateDetails->btCancel->click();
+  });
+  updateDetails->Execute(&drive, result.get(), true);
+}
+
 void SaveWindows() {
   Save(vesk::VeskMain, "main.png");
   SaveDriveList();
@@ -194,6 +219,7 @@ void SaveWindows() {
   SaveDetails(false, "details.png");
   SaveDetails(true, "details-upload.png");
   SaveSaveDialog();
+  SaveWhyBox();
   vesk::formUpload->ShowWaitText(vesk::FromCp936("正在检查新的基准数据和 Vesk 更新。"));
   Save(vesk::formUpload, "wait.png");
   vesk::formUpload->hide();

@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QMouseEvent>
 
 #include "results/collection.h"
@@ -166,6 +167,18 @@ TEST_F(ChartZoomTest, DeepZoomKeepsItsLabelsApart) {
     ExpectBottomLabelsApart();
   }
   EXPECT_LT(x->max() - x->min(), 500.0 / 8);
+}
+
+// The axes stand at their final places from the first frame on; the zoom moves them.
+TEST_F(ChartZoomTest, TheFirstFrameIsFinalAndTheZoomMoves) {
+  const QImage first = window.readChart->grab().toImage();
+  Settle(1200);
+  EXPECT_EQ(window.readChart->grab().toImage(), first);
+  Drag(At(0.3, 0), At(0.7, 0.7));
+  Settle(100);
+  const QImage moving = window.readChart->grab().toImage();
+  Settle(1200);
+  EXPECT_NE(window.readChart->grab().toImage(), moving);
 }
 
 // New labels while the axes still move to the last zoom's ranges (Qt Charts once crashed so).

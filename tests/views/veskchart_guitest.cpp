@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
 #include <QTextBlock>
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -257,6 +261,38 @@ TEST_F(ChartTest, BurstBarSkipsTheSummaryAndSmallBlocksAndSortsAmongTheReference
     EXPECT_EQ(set->color().rgb(), chart.Bars()[i].colour);
     for (int row = 0; row < 4; ++row) EXPECT_EQ(set->at(row), row == i ? double(chart.Bars()[i].value) : 0.0);
   }
+}
+
+// No grid line, bar or axis is drawn over a bar's label.
+TEST_F(ChartTest, BurstLabelsLieAboveEverythingTheyOverlap) {
+  chart.AddResult(ResultFixture().Open());
+  chart.show();
+  QApplication::processEvents();
+  QGraphicsScene* scene = chart.burstChart->scene();
+  std::vector<QGraphicsItem*> labels;
+  for (QGraphicsItem* item : scene->items())
+    if (dynamic_cast<QGraphicsSimpleTextItem*>(item) && item->parentItem() == chart.burstChart->chart())
+      labels.push_back(item);
+  ASSERT_EQ(labels.size(), chart.Bars().size());
+  const auto isLabel = [&](QGraphicsItem* item) {
+    return std::count(labels.begin(), labels.end(), item) > 0;
+  };
+  int overlapped = 0;
+  for (QGraphicsItem* label : labels) {
+    const QList<QGraphicsItem*> stack =
+        scene->items(label->sceneBoundingRect(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder);
+    bool belowLabels = false;
+    for (QGraphicsItem* item : stack) {
+      if (!item->isVisible() || item->isAncestorOf(label)) continue;
+      if (isLabel(item)) {
+        EXPECT_FALSE(belowLabels) << "label under another item";
+      } else {
+        belowLabels = true;
+        ++overlapped;
+      }
+    }
+  }
+  EXPECT_GT(overlapped, 0);
 }
 
 TEST_F(ChartTest, TwoResultsInRedAndBlueWithMaroonAndNavyWriteLines) {
