@@ -25,7 +25,8 @@ void ThreadTrampoline(std::unique_ptr<StartBlock> block) {
 WorkerThread StartThread(int (*function)(void*), void* argument) {
   // A thread that cannot be started frees the block with its own state.
   try {
-    return WorkerThread(std::thread(ThreadTrampoline, std::make_unique<StartBlock>(function, argument)));
+    return WorkerThread(
+        std::thread(ThreadTrampoline, std::make_unique<StartBlock>(StartBlock{function, argument})));
   } catch (const std::system_error&) {
     return WorkerThread();
   }
